@@ -1,0 +1,94 @@
+#pragma once
+// The main window: the list of connected instruments, the five address lines
+// with their alignment buttons, and the read and write of the address header.
+//
+// The handlers are split over three files by concern:
+//   FormLydranoAdresse.cpp           start-up, device list, keys, closing
+//   FormLydranoAdresse_Transfer.cpp  read, write, Cancel, HID_Empfang, Checkin
+//   FormLydranoAdresse_Format.cpp    Left, Indented, Center, Right, empty, QVT
+// State shared between the handlers lives at namespace level below, one copy
+// for the process, so that tests can reach it.
+
+#include "address/AddressLine.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace Ui { class TLydrano; }
+
+namespace FormLydranoAdresse {
+
+inline constexpr int BufSize = 1025;           // SendBuf and RecvBuf, indices 0 to 1024
+inline constexpr uint16_t CMD_READ_ADDRESS = 0x0120;
+inline constexpr uint16_t CMD_WRITE_ADDRESS = 0x0121;
+
+class TLydrano;
+
+extern TLydrano* Lydrano;                     // the main window
+extern QString SelectedDevice;                // display name chosen in the device list; empty when none
+extern bool FirstActivation;                  // the first activation after showing is still to be handled
+extern std::array<uint8_t, BufSize> SendBuf;  // outgoing payload of a command
+extern std::array<uint8_t, BufSize> RecvBuf;  // copy of the last response frame
+extern AddrLineSet AddrLines;                 // working copy of the five lines
+extern bool ResponseReady;                    // a response frame has been copied into RecvBuf
+extern bool CancelRequested;                  // the user asked to stop a transfer
+extern int32_t ResponseCommand;               // command word of the frame Checkin examined last
+
+// Puts the unit-level state back to its start values (zero or empty). For tests.
+void resetUnitState();
+
+class TLydrano : public QWidget {
+    Q_OBJECT
+public:
+    explicit TLydrano(QWidget* parent = nullptr);
+    ~TLydrano() override;
+
+    // Shows the window the way the message loop does at start-up: FormShow
+    // runs first (with its 500 ms wait), then the window becomes visible,
+    // centred, and is activated.
+    void showMainWindow();
+
+    // Start-up, device list, keys, closing.
+    void FormShow(QObject* Sender);
+    void FormActivate(QObject* Sender);
+    void FormClose(QObject* Sender);
+    void Update_HID(QObject* Sender);
+    void ListBox1Click(QObject* Sender);
+    void HIDError(QObject* Sender);
+    void FormKeyDown(QObject* Sender, int key, Qt::KeyboardModifiers modifiers);
+    void SpeedButtonExitClick(QObject* Sender);
+    void MSecDelay(uint16_t ms);
+
+    // Address transfer.
+    void Adresse_lesenClick(QObject* Sender);
+    void Adresse_schreibenClick(QObject* Sender);
+    void ButtonAbbruchClick(QObject* Sender);
+    void HID_Empfang(QObject* Sender);
+    bool Checkin();
+
+    // Address line formatting.
+    void LinksbuendigClick(QObject* Sender);
+    void EingeruecktClick(QObject* Sender);
+    void ZentriertClick(QObject* Sender);
+    void RechtsbuendigClick(QObject* Sender);
+    void Button1Click(QObject* Sender);
+    void Button2Click(QObject* Sender);
+
+    // The controls, by the names of the window layout (Adresse1, ListBox1, Status, ...).
+    Ui::TLydrano* controls() const { return ui_.get(); }
+
+protected:
+    bool event(QEvent* event) override;           // activation -> FormActivate
+    void keyPressEvent(QKeyEvent* event) override; // -> FormKeyDown
+    void closeEvent(QCloseEvent* event) override;  // -> FormClose
+
+private:
+    void wireControls();
+    std::unique_ptr<Ui::TLydrano> ui_;
+};
+
+} // namespace FormLydranoAdresse

@@ -1,0 +1,19 @@
+#pragma once
+// Waiting while the windows stay alive. Both windows wait only through these,
+// so every handler (Cancel, close, device changes, report hand-overs) can run
+// in the middle of an operation.
+
+#include <cstdint>
+
+namespace MessagePump {
+
+// One pass of the message pump: handles every queued event and returns.
+void processPending();
+
+// Handles events until more than ms milliseconds of monotonic time have
+// passed since the call; at least one pass also for ms = 0. Between events it
+// sleeps in the event dispatcher until the next event or the deadline, so the
+// wait costs next to no CPU; every event is handled as it arrives.
+void msecDelay(uint16_t ms);
+
+} // namespace MessagePump

@@ -1,0 +1,31 @@
+#pragma once
+// TNotifyEvent: an event property that holds one handler, an object and one of
+// its methods taking the sender as the only argument. Assigning replaces the
+// handler held before; an empty event does nothing when raised.
+//
+//   HID_Unit->OnData = TNotifyEvent(this, &TLydrano::HID_Empfang);
+//   if (OnData) OnData(this);
+
+#include <QObject>
+
+#include <functional>
+
+class TNotifyEvent {
+public:
+    TNotifyEvent() = default;
+
+    template <class T>
+    TNotifyEvent(T* object, void (T::*method)(QObject* sender))
+        : object_(object), call_([object, method](QObject* sender) { (object->*method)(sender); })
+    {
+    }
+
+    explicit operator bool() const { return static_cast<bool>(call_); }
+    void operator()(QObject* sender) const { call_(sender); }
+    // The subscriber's object, or nullptr for an empty event.
+    const void* object() const { return object_; }
+
+private:
+    const void* object_ = nullptr;
+    std::function<void(QObject*)> call_;
+};

@@ -1,0 +1,97 @@
+#pragma once
+// The lowest seam of the device layer: what a platform must offer so that the
+// controller above it (HidController.h) can list, open, read and write HID
+// devices. Everything the registry relies on (hand-out order, plugged-in flags,
+// reader threads, change notification) is built once on top of this, in
+// HidController.cpp; a backend only moves bytes and reports what is present.
+//
+// Backends, one folder each:
+//   hidapi/  the real one (hidraw + libudev on Linux, polling elsewhere)
+//   sim/     virtual devices in memory, plugged and unplugged by tests and the demo
+//
+// Threads: enumerate(), open() and setChangeCallback() are called on the main
+// thread only. A DeviceHandle is used by two threads at once: readInput() from
+// its reader thread, every other member from the main thread. Implementations
+// make that safe.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace hidplatform {
+
+// One HID device (one interface/collection) that is present right now.
+struct DeviceInfo {
+    std::string path;     // backend-unique key; stays the same while the device is present
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    QString product;      // product string; empty when the device has none or it cannot be read
+    QString serial;       // serial number string; empty when the device reports none
+
+    bool operator==(const DeviceInfo&) const = default;
+};
+
+// An opened device. Destroying it closes it; a readInput() blocked in another
+// thread must have returned before the handle is destroyed (the controller
+// joins its reader first).
+class DeviceHandle {
+public:
+    virtual ~DeviceHandle() = default;
+
+    // True when the device was opened for reading and writing. A handle without
+    // it is listed but never gets a reader thread.
+    virtual bool readWrite() const = 0;
+
+    // Waits up to timeoutMs for the next input report the device sends on its
+    // own (interrupt IN). On success the report is in buf with its report ID in
+    // buf[0] (0 for devices without report IDs) and the count of bytes written
+    // is returned. Returns 0 on timeout and -1 when the device cannot be read
+    // any more (gone, or an I/O error): the reader then ends.
+    virtual int readInput(std::span<uint8_t> buf, int timeoutMs) = 0;
+
+    // Sends one output report over the control channel. report[0] is the
+    // report ID (0 for devices without report IDs); report.size() is the
+    // output report length including that byte. Returns success.
+    virtual bool setOutputReport(std::span<const uint8_t> report) = 0;
+
+    // Fetches the device's current input report over the control channel.
+    // report[0] holds the report ID asked for on entry; the report, report ID
+    // first, is written into report on success. Returns success; on failure
+    // the buffer may have been partly written.
+    virtual bool getInputReport(std::span<uint8_t> report) = 0;
+
+    // Output report length in bytes, report ID byte included, as the device's
+    // report descriptor declares it; 0 when it cannot be obtained.
+    virtual int outputReportLength() = 0;
+
+    // Asks the driver to queue up to n input reports for this handle. Where the
+    // platform has no such setting (hidraw) this does nothing and returns true.
+    virtual bool setInputQueueLength(int n) = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Every HID device present now, in a stable order (same devices, same order).
+    virtual std::vector<DeviceInfo> enumerate() = 0;
+
+    // Opens the device at path; nullptr when it cannot be opened or identified.
+    virtual std::unique_ptr<DeviceHandle> open(const std::string& path) = 0;
+
+    // The callback is run on the main thread whenever the platform suggests
+    // that devices may have come or gone. It may also run when nothing
+    // changed: the controller rescans and compares. Setting a new callback
+    // replaces the old one; an empty function stops the notifications.
+    virtual void setChangeCallback(std::function<void()> callback) = 0;
+};
+
+// The backend the program uses on this platform (hidapi).
+std::unique_ptr<Backend> createSystemBackend();
+
+} // namespace hidplatform

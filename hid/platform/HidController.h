@@ -1,0 +1,136 @@
+#pragma once
+// The HID controller: scans the devices a Backend reports, hands out device
+// objects, keeps their plugged-in flags, runs one reader thread per armed
+// device and tells the main thread when devices came or went. Written once for
+// every backend; the registry window (THID_Unit) relies on exactly these rules:
+//
+//  * Hand-out: checkOutNext() returns, in list order, each present device that
+//    is not handed out yet, once; nullptr when there is none. Devices that
+//    cannot be opened are never handed out (they are tried again at the next
+//    hand-out). Newly arrived devices stand after those already known.
+//  * Destroying a handed-out HidDevice stops its reader and closes it. A device
+//    whose plugged-in flag is still true becomes available to the next
+//    hand-out again, as a new object that starts with the data handler of the
+//    destroyed one; a device whose flag is false is forgotten.
+//  * Plugged-in flag: true from the object's creation until a scan finds the
+//    device gone; never true again for that object.
+//  * Change notification (onDeviceChange): runs on the main thread after a
+//    scan, only when devices came or went; in addition the scan queued by the
+//    constructor notifies whether or not anything changed. While the
+//    notification is being handled (including nested event loops its handler
+//    runs), further change reports are not handled; a change reported during
+//    that time is taken in by one rescan queued after the handler returns, so
+//    no arrival or removal is lost.
+//  * Data handler: setting one on a device (arming it) starts its reader
+//    thread when the device is plugged in, opened for reading and writing and
+//    has no reader yet. A device object created for a newly found device
+//    starts with the controller's default handler (setOnDeviceData); a
+//    replacement starts with the handler of the object it replaces. The reader
+//    hands every input report to the main thread and waits until the handler
+//    has returned. Setting no handler stops the reader and waits until it has
+//    ended; a hand-over pending at that moment is dropped, so a reader blocked
+//    in a hand-over can never dead-lock the main thread.
+//
+// All members are called on the main thread.
+
+#include "HidBackend.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace hidplatform {
+
+class HidController;
+class ReaderThread;
+struct DeviceEntry;
+
+class HidDevice {
+public:
+    // (device, report ID = first byte read, data = the bytes after it, size = bytes read - 1)
+    using DataHandler = std::function<void(HidDevice* device, uint8_t reportId, const uint8_t* data, uint16_t size)>;
+
+    ~HidDevice(); // stops the reader, closes the handle, gives the device back to the controller
+
+    HidDevice(const HidDevice&) = delete;
+    HidDevice& operator=(const HidDevice&) = delete;
+
+    uint16_t vendorId() const;
+    uint16_t productId() const;
+    QString productName() const;  // empty when the device has none
+    QString serialNumber() const; // empty when the device has none
+    bool pluggedIn() const;
+    bool readWrite() const;       // opened for reading and writing
+
+    // Input-report queue length, once for the ordinary handle and once for the
+    // overlapped read handle on platforms that have two. Where the platform
+    // has no such setting the calls are kept and do nothing.
+    void setNumInputBuffers(int n);
+    void setNumOverlappedBuffers(int n);
+
+    // Arms (a handler) or disarms (none) the device; see the header comment.
+    void setOnData(DataHandler handler);
+    const DataHandler& onData() const { return handler_; }
+    bool readerRunning() const;
+
+    // Report transfers over the control channel (synchronous).
+    int outputReportByteLength();                       // report ID byte included; 0 when unknown
+    bool setOutputReport(std::span<const uint8_t> report); // report[0] = report ID
+    bool getInputReport(std::span<uint8_t> report);        // report[0] = report ID on entry
+
+private:
+    friend class HidController;
+    HidDevice(HidController* controller, std::shared_ptr<DeviceEntry> entry,
+              std::unique_ptr<DeviceHandle> handle, DataHandler handler);
+    void startReader();
+    void stopReader();
+
+    HidController* controller_;
+    std::shared_ptr<DeviceEntry> entry_;
+    std::unique_ptr<DeviceHandle> handle_;
+    DataHandler handler_;
+    std::unique_ptr<ReaderThread> reader_;
+};
+
+class HidController : public QObject {
+    Q_OBJECT
+public:
+    explicit HidController(std::unique_ptr<Backend> backend, QObject* parent = nullptr);
+    // Handed-out devices must have been destroyed before the controller.
+    ~HidController() override;
+
+    // Raised after a scan found that devices came or went (and once after
+    // construction); the sender is the controller. One handler; assigning replaces.
+    std::function<void(HidController* sender)> onDeviceChange;
+
+    // Default data handler of device objects created for newly found devices.
+    void setOnDeviceData(HidDevice::DataHandler handler);
+
+    // The next present device that is not handed out yet, or nullptr.
+    std::unique_ptr<HidDevice> checkOutNext();
+
+    // Scans now and returns whether devices came or went since the last scan.
+    // Does not notify. Exposed for the backend's callback and for tests.
+    bool rescan();
+
+    Backend& backend() { return *backend_; }
+
+private:
+    friend class HidDevice;
+    void deviceChangeReported();
+    void scanAndNotify(bool notifyAlways);
+    void giveBack(HidDevice* device);
+
+    std::unique_ptr<Backend> backend_;
+    std::vector<std::shared_ptr<DeviceEntry>> entries_;
+    HidDevice::DataHandler defaultHandler_;
+    bool handlingNotification_ = false;
+    bool changeReportedMeanwhile_ = false;
+};
+
+} // namespace hidplatform

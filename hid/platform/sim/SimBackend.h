@@ -1,0 +1,108 @@
+#pragma once
+// Virtual HID devices in memory, behind the same seam as the real backend, so
+// that the controller, the registry and the windows run their real code in
+// tests and in the demo. A test plugs and unplugs SimDevices; the transfer
+// operations go to hooks that a device model (the virtual instrument) fills.
+//
+//   auto backend = std::make_unique<SimBackend>();
+//   auto dev = backend->plug({.vendorId = 0x152A, .productId = 0x83F0, .product = u"Tormel7"});
+//   dev->pushInputReport({0, 1, 2, 3});   // delivered to the reader thread
+//   backend->unplug(dev);
+//
+// Threads: plug/unplug/hooks are set on the main thread. pushInputReport may
+// be called from any thread.
+
+#include "../HidBackend.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace hidplatform {
+
+class SimBackend;
+
+// What a virtual device looks like from the outside, and how it answers.
+struct SimDeviceSpec {
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    QString product;
+    QString serial;
+    int outputReportLength = 65; // report ID byte included; 0 = cannot be obtained
+    bool openable = true;        // false: open() fails, so the device is never handed out
+    bool readWrite = true;       // false: opened, but without read and write access
+};
+
+class SimDevice {
+public:
+    explicit SimDevice(SimDeviceSpec spec, std::string path);
+
+    const SimDeviceSpec& spec() const { return spec_; }
+    SimDeviceSpec& spec() { return spec_; }
+    const std::string& path() const { return path_; }
+    bool present() const { return present_; }
+
+    // Transfer hooks. Without a hook, a set succeeds and is dropped, a get
+    // succeeds and leaves the buffer as it is. Called on the main thread.
+    std::function<bool(std::span<const uint8_t> report)> onSetOutputReport;
+    std::function<bool(std::span<uint8_t> report)> onGetInputReport;
+
+    // Queues an input report (report ID first) for the reader thread.
+    void pushInputReport(std::vector<uint8_t> report);
+    // Reports still queued (not yet read by a reader).
+    size_t queuedInputReports() const;
+
+    // What the controller did to the device, for tests.
+    int openCount() const { return openCount_; }
+    int openHandles() const { return openHandles_; }
+    int lastInputQueueLength() const { return lastQueueLength_; }
+    int inputQueueLengthCalls() const { return queueLengthCalls_; }
+
+private:
+    friend class SimBackend;
+    friend class SimHandle;
+    int readInput(std::span<uint8_t> buf, int timeoutMs);
+
+    SimDeviceSpec spec_;
+    std::string path_;
+    bool present_ = true;
+    int openCount_ = 0;
+    int openHandles_ = 0;
+    int lastQueueLength_ = 0;
+    int queueLengthCalls_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::vector<uint8_t>> inputQueue_;
+    bool unplugged_ = false; // guarded by mutex_: wakes and ends blocked readers
+};
+
+class SimBackend : public Backend {
+public:
+    SimBackend();
+    ~SimBackend() override;
+
+    // Adds a device at the end of the list and reports a change.
+    std::shared_ptr<SimDevice> plug(SimDeviceSpec spec);
+    // Removes the device and reports a change. Its open handles fail from now on.
+    void unplug(const std::shared_ptr<SimDevice>& device);
+    // Reports a change without any change (a node event for something else).
+    void reportChange();
+
+    // When false, plug and unplug do not report; the test calls reportChange().
+    void setAutoReport(bool on) { autoReport_ = on; }
+
+    const std::vector<std::shared_ptr<SimDevice>>& devices() const { return devices_; }
+
+    std::vector<DeviceInfo> enumerate() override;
+    std::unique_ptr<DeviceHandle> open(const std::string& path) override;
+    void setChangeCallback(std::function<void()> callback) override;
+
+private:
+    std::vector<std::shared_ptr<SimDevice>> devices_;
+    std::function<void()> callback_;
+    bool autoReport_ = true;
+    int nextId_ = 0;
+};
+
+} // namespace hidplatform
