@@ -19,6 +19,7 @@
 #include <memory>
 
 namespace Ui { class TLydrano; }
+class ElasticForm;
 
 namespace FormLydranoAdresse {
 
@@ -38,7 +39,8 @@ extern bool ResponseReady;                    // a response frame has been copie
 extern bool CancelRequested;                  // the user asked to stop a transfer
 extern int32_t ResponseCommand;               // command word of the frame Checkin examined last
 
-// Puts the unit-level state back to its start values (zero or empty). For tests.
+// Puts the unit-level state back to its start values (zero or empty). For
+// tests. Lydrano is left alone: it belongs to whoever created the window.
 void resetUnitState();
 
 class TLydrano : public QWidget {
@@ -81,13 +83,21 @@ public:
     // The controls, by the names of the window layout (Adresse1, ListBox1, Status, ...).
     Ui::TLydrano* controls() const { return ui_.get(); }
 
+    // Scales the controls and their fonts with the window (not visible).
+    ElasticForm* ElasticForm1 = nullptr;
+
 protected:
     bool event(QEvent* event) override;           // activation -> FormActivate
     void keyPressEvent(QKeyEvent* event) override; // -> FormKeyDown
     void closeEvent(QCloseEvent* event) override;  // -> FormClose
 
 private:
+    // Connects the formatting and transfer controls to their handlers and puts
+    // the typing limit on the address edits (FormLydranoAdresse_Format.cpp).
     void wireControls();
+    // Connects the device list and the exit button (FormLydranoAdresse.cpp).
+    void wireWindowControls();
+
     std::unique_ptr<Ui::TLydrano> ui_;
 };
 
