@@ -1,0 +1,98 @@
+#include "Reports.h"
+#include "Words.h"
+
+#include <algorithm>
+
+namespace hidprotocol {
+
+int wordsPerReport(int outLen)
+{
+    return (outLen - static_cast<int>(DataReportHeader)) / 2;
+}
+
+bool usableWordsPerReport(int w)
+{
+    return w >= 1 && w <= MaxBlockWords;
+}
+
+std::vector<DataReportPlan> planDataReports(uint16_t words, int w)
+{
+    std::vector<DataReportPlan> plans;
+    if (!usableWordsPerReport(w))
+        return plans;
+    const int last = words / w;
+    plans.reserve(static_cast<size_t>(last) + 1);
+    int remaining = words; // R: words from the start of the current block to the end
+    int inBlock = 0;       // S: words sent in the current block
+    for (int i = 0; i <= last; ++i) {
+        const int h = i < last ? w : words - w * last;
+        plans.push_back({.index = i,
+                         .offset = static_cast<size_t>(2 * w) * static_cast<size_t>(i),
+                         .words = static_cast<uint8_t>(h),
+                         .remaining = static_cast<uint8_t>(std::min(remaining, 255))});
+        inBlock += h;
+        if (w + inBlock > MaxBlockWords) { // one more full report would pass 255 words
+            remaining -= inBlock;
+            inBlock = 0;
+        }
+    }
+    return plans;
+}
+
+bool buildDataReport(std::span<uint8_t> out, uint16_t command, const DataReportPlan& plan,
+                     std::span<const uint8_t> payload)
+{
+    const size_t bytes = 2 * size_t{plan.words};
+    if (out.size() < DataReportHeader + bytes || plan.offset > payload.size()
+        || payload.size() - plan.offset < bytes)
+        return false;
+    std::fill(out.begin(), out.end(), uint8_t{0});
+    putWord(out, 1, command);
+    out[3] = static_cast<uint8_t>(plan.index & 0xFF);
+    out[5] = plan.remaining;
+    out[6] = plan.words;
+    std::copy_n(payload.begin() + static_cast<std::ptrdiff_t>(plan.offset), bytes,
+                out.begin() + DataReportHeader);
+    return true;
+}
+
+bool buildFollowUpRequest(std::span<uint8_t> out, uint16_t command, int k)
+{
+    if (out.size() < 5)
+        return false;
+    std::fill(out.begin(), out.end(), uint8_t{0});
+    putWord(out, 1, command);
+    out[4] = static_cast<uint8_t>(k & 0xFF);
+    return true;
+}
+
+InputReportView readInputReport(std::span<const uint8_t, InputReportSize> report,
+                                std::span<const uint8_t> sent)
+{
+    InputReportView view;
+    view.echo = static_cast<uint16_t>(report[1] << 8 | report[2]);
+    view.total = report[3];
+    view.count = report[4];
+    view.busy = sent.size() >= 3 && report[1] == sent[1] && report[2] == sent[2]
+        && report[4] == BusyMark;
+    const size_t words = std::min<size_t>(report[4], MaxWordsPerInputReport);
+    view.answer = std::span<const uint8_t>(report).subspan(5, 2 * words);
+    return view;
+}
+
+bool appendAnswer(std::span<uint8_t> buffer, size_t& count, std::span<const uint8_t> answer)
+{
+    const size_t capacity = std::min(buffer.size(), MaxAnswerBytes);
+    if (count > capacity || capacity - count < answer.size())
+        return false;
+    std::copy(answer.begin(), answer.end(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
+    count += answer.size();
+    return true;
+}
+
+bool answerContinues(uint8_t total, size_t count)
+{
+    return total == MoreReportsFollow || 2 * size_t{total} > count;
+}
+
+} // namespace hidprotocol
