@@ -1,0 +1,39 @@
+#include "SimInstrument.h"
+
+#include <QTimer>
+
+namespace instrument {
+
+SimInstrument::SimInstrument(hidplatform::SimBackend* backend, std::shared_ptr<hidplatform::SimDevice> device)
+    : backend_(backend), device_(std::move(device)), model_(device_->spec().outputReportLength)
+{
+    device_->onSetOutputReport = [this](std::span<const uint8_t> report) { return model_.setOutputReport(report); };
+    device_->onGetInputReport = [this](std::span<uint8_t> report) { return model_.getInputReport(report); };
+    model_.onUnplugRequest = [this] {
+        if (!backend_)
+            return;
+        QTimer::singleShot(0, &context_, [this] {
+            if (device_->present())
+                backend_->unplug(device_);
+        });
+    };
+}
+
+SimInstrument::~SimInstrument()
+{
+    device_->onSetOutputReport = nullptr;
+    device_->onGetInputReport = nullptr;
+}
+
+std::unique_ptr<SimInstrument> SimInstrument::plug(hidplatform::SimBackend& backend, hidplatform::SimDeviceSpec spec)
+{
+    return std::make_unique<SimInstrument>(&backend, backend.plug(std::move(spec)));
+}
+
+void SimInstrument::setOutputReportLength(int outLen)
+{
+    model_.setOutputReportLength(outLen);
+    device_->spec().outputReportLength = outLen;
+}
+
+} // namespace instrument

@@ -1,0 +1,176 @@
+#include "VirtualInstrument.h"
+
+#include "Words.h"
+
+#include <algorithm>
+
+namespace instrument {
+
+namespace {
+
+constexpr uint16_t CmdReadAddress = 0x0120;
+constexpr uint16_t CmdWriteAddress = 0x0121;
+constexpr uint16_t CmdMeasurement = 0x0107;
+constexpr uint16_t FillerWord = 0xA5A5;
+
+// What a measurement answer looks like: 36 words, so the frame built from it
+// (C = 72) carries its checksum inside.
+constexpr std::array<uint16_t, 36> MeasurementSample = [] {
+    std::array<uint16_t, 36> words{};
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<uint16_t>(0x1100 + 0x0101 * i);
+    return words;
+}();
+
+} // namespace
+
+using hidprotocol::putWord;
+using hidprotocol::wordAt;
+
+VirtualInstrument::VirtualInstrument(int outputReportLength) : outLen_(outputReportLength) {}
+
+std::span<const uint16_t> VirtualInstrument::measurementSample()
+{
+    return MeasurementSample;
+}
+
+void VirtualInstrument::setAnswer(uint16_t command, std::vector<uint16_t> words)
+{
+    fixedAnswers_[command] = std::move(words);
+}
+
+void VirtualInstrument::countTransfer()
+{
+    ++transfers_;
+    if (!unplugRequested_ && faults_.unplugAfterTransfers > 0 && transfers_ >= faults_.unplugAfterTransfers) {
+        unplugRequested_ = true;
+        if (onUnplugRequest)
+            onUnplugRequest();
+    }
+}
+
+bool VirtualInstrument::setOutputReport(std::span<const uint8_t> report)
+{
+    countTransfer();
+    if (faults_.failSets)
+        return false;
+    received_.emplace_back(report.begin(), report.end());
+    if (static_cast<int>(report.size()) != outLen_ || report.size() < 7)
+        return false;
+
+    const uint16_t command = wordAt(report, 1);
+    if (report[3] == 0 && report[4] != 0)
+        takeFollowUp(command, report[4]);
+    else
+        takeDataReport(command, report);
+
+    busyReport_ = {};
+    putWord(busyReport_, 1, command);
+    busyReport_[4] = 255;
+    if (faults_.busyAt == EveryReport || faults_.busyAt == taken_)
+        busyLeft_ = faults_.busyPolls;
+    ++taken_;
+    return true;
+}
+
+bool VirtualInstrument::getInputReport(std::span<uint8_t> report)
+{
+    ++fetches_;
+    countTransfer();
+    if (faults_.failGets)
+        return false;
+    const Report* source = &current_;
+    if (busyLeft_ > 0) {
+        --busyLeft_;
+        source = &busyReport_;
+    }
+    std::copy_n(source->begin(), std::min(report.size(), source->size()), report.begin());
+    return true;
+}
+
+void VirtualInstrument::takeDataReport(uint16_t command, std::span<const uint8_t> report)
+{
+    if (incoming_ != command) {
+        incoming_ = command;
+        payload_.clear();
+    }
+    const size_t words = report[6];
+    const size_t bytes = std::min(2 * words, report.size() - 7);
+    payload_.insert(payload_.end(), report.begin() + 7, report.begin() + 7 + static_cast<std::ptrdiff_t>(bytes));
+
+    const int w = (outLen_ - 7) / 2;
+    if (static_cast<int>(words) >= w) { // a full report: more are coming
+        current_ = plainReport(command);
+        return;
+    }
+    incoming_.reset();
+    answered_ = command;
+    answer_ = run(command, payload_);
+    current_ = answerPart(0);
+}
+
+void VirtualInstrument::takeFollowUp(uint16_t command, int k)
+{
+    current_ = command == answered_ ? answerPart(static_cast<size_t>(k)) : plainReport(command);
+}
+
+std::vector<uint16_t> VirtualInstrument::run(uint16_t command, std::span<const uint8_t> payload)
+{
+    if (auto fixed = fixedAnswers_.find(command); fixed != fixedAnswers_.end())
+        return fixed->second;
+    switch (command) {
+    case CmdReadAddress: {
+        std::vector<uint16_t> words(63);
+        for (size_t i = 0; i < words.size(); ++i) {
+            const uint8_t high = block_[2 * i];
+            const uint8_t low = 2 * i + 1 < block_.size() ? block_[2 * i + 1] : 0;
+            words[i] = static_cast<uint16_t>(high << 8 | low);
+        }
+        return words;
+    }
+    case CmdWriteAddress:
+        std::copy_n(payload.begin(), std::min(payload.size(), block_.size()), block_.begin());
+        return {};
+    case CmdMeasurement:
+        return {MeasurementSample.begin(), MeasurementSample.end()};
+    default:
+        return {};
+    }
+}
+
+VirtualInstrument::Report VirtualInstrument::answerPart(size_t k) const
+{
+    Report report = plainReport(answered_);
+    const size_t first = std::min(WordsPerPart * k, answer_.size());
+    size_t words = std::min(WordsPerPart, answer_.size() - first);
+    const size_t left = answer_.size() - first; // words from this part on
+    if (faults_.total)
+        report[3] = *faults_.total;
+    else if (answer_.size() < 255)
+        report[3] = static_cast<uint8_t>(answer_.size());
+    else
+        report[3] = left > WordsPerPart ? 255 : 0; // long answers: open-ended until the last part
+    for (size_t i = 0; i < words; ++i)
+        putWord(report, 5 + 2 * i, answer_[first + i]);
+    if (words == 0 && faults_.fillPastEnd) {
+        words = WordsPerPart;
+        for (size_t i = 0; i < words; ++i)
+            putWord(report, 5 + 2 * i, FillerWord);
+    }
+    report[4] = faults_.countByte ? *faults_.countByte : static_cast<uint8_t>(words);
+    return report;
+}
+
+VirtualInstrument::Report VirtualInstrument::plainReport(uint16_t command) const
+{
+    Report report{};
+    putWord(report, 1, echoFor(command));
+    return report;
+}
+
+uint16_t VirtualInstrument::echoFor(uint16_t command) const
+{
+    return faults_.echo ? *faults_.echo : command;
+}
+
+} // namespace instrument

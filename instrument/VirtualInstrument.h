@@ -1,0 +1,143 @@
+#pragma once
+// The instrument's side of the command protocol, as a model in memory.
+//
+// It takes the output reports an exchange sends (report ID byte first, OutLen
+// bytes) and answers the get-input-report fetches that follow with 64-byte
+// input reports:
+//
+//   byte 0   report ID (0)
+//   1-2      echo: the command of the report being answered
+//   3        T: the answer's total of words (255: more reports follow)
+//   4        words in this report (255: busy)
+//   5..      the words, high byte first
+//
+// Data reports carry W = (OutLen - 7) div 2 words each but the last, which
+// carries fewer (words mod W); the model takes the first report with fewer
+// than W words as the end of the command. A data report that is not the last
+// is acknowledged with echo, T = 0, count 0. At the last one the command runs
+// and its answer is delivered in parts of up to 29 words: part 0 in the report
+// answering the last data report, part k in the report answering follow-up
+// request k (byte 3 = 0, byte 4 = k).
+//
+// Commands:
+//   0x0120  read: the 125-byte address block plus one 0 byte as 63 words, T 63,
+//           delivered 29, 29 and 5 words
+//   0x0121  write: the payload (63 words, 126 bytes) goes into the block,
+//           first 125 bytes; answered with echo, T 0, no words
+//   0x0107  measurement: measurementSample(), 36 words, T 36
+//   others  echo, T 0, no words (or a fixed answer set with setAnswer)
+//
+// Faults are settings of the model (faults()), so tests can make it misbehave.
+// The model knows nothing of devices or Qt: glue code (SimInstrument, the
+// uhid emulator) moves the bytes and acts on its unplug request.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace instrument {
+
+inline constexpr size_t AddressBlockSize = 125;
+inline constexpr size_t InputReportSize = 64;
+inline constexpr size_t WordsPerPart = 29;
+
+class VirtualInstrument {
+public:
+    static constexpr int EveryReport = -1;
+
+    struct Faults {
+        // After the output report with this number (0-based, counting every
+        // report taken), or after every report, the next busyPolls fetches
+        // answer busy: the echo of that report and byte 4 = 255.
+        int busyPolls = 0;
+        int busyAt = EveryReport;
+        // Echo this word instead of the command in every report that is not
+        // busy (0xFFFF: the FF FF echo; anything else: a wrong echo).
+        std::optional<uint16_t> echo;
+        bool failSets = false; // sets fail: the report is neither logged nor taken
+        bool failGets = false; // fetches fail: the buffer is left as it was
+        // Byte 4 of every answer part instead of the words it carries (e.g. 40,
+        // more than a report holds); the words written stay what they are.
+        std::optional<uint8_t> countByte;
+        // T of every answer part instead of the answer's own (255: never
+        // ending; above the answer's length: more than ever comes).
+        std::optional<uint8_t> total;
+        // Parts past the end of the answer carry 29 filler words, not none.
+        bool fillPastEnd = false;
+        // When above 0: the unplug request is raised once, right after the
+        // transfer (set or fetch) with this count.
+        int unplugAfterTransfers = 0;
+    };
+
+    explicit VirtualInstrument(int outputReportLength = 65);
+
+    // Output report length, report ID byte included. Sets of any other
+    // length fail (they are logged all the same).
+    int outputReportLength() const { return outLen_; }
+    void setOutputReportLength(int outLen) { outLen_ = outLen; }
+
+    // A set-output-report transfer. Returns success.
+    bool setOutputReport(std::span<const uint8_t> report);
+    // A get-input-report fetch: writes the current input report (up to 64
+    // bytes, report ID 0 first) into report. Returns success.
+    bool getInputReport(std::span<uint8_t> report);
+
+    Faults& faults() { return faults_; }
+    std::array<uint8_t, AddressBlockSize>& addressBlock() { return block_; }
+    const std::array<uint8_t, AddressBlockSize>& addressBlock() const { return block_; }
+
+    // Answer command with these words (T = their count, or 255 while more
+    // than 254 remain to be announced), in place of its own answer.
+    void setAnswer(uint16_t command, std::vector<uint16_t> words);
+    static std::span<const uint16_t> measurementSample();
+
+    // Every output report received, in order, whether taken or not.
+    const std::vector<std::vector<uint8_t>>& received() const { return received_; }
+    int fetchCount() const { return fetches_; }
+    int transferCount() const { return transfers_; }
+
+    // Raised once when faults().unplugAfterTransfers is reached; the glue
+    // unplugs the device. unplugRequested() stays true afterwards.
+    std::function<void()> onUnplugRequest;
+    bool unplugRequested() const { return unplugRequested_; }
+
+private:
+    using Report = std::array<uint8_t, InputReportSize>;
+    void countTransfer();
+    void takeDataReport(uint16_t command, std::span<const uint8_t> report);
+    void takeFollowUp(uint16_t command, int k);
+    std::vector<uint16_t> run(uint16_t command, std::span<const uint8_t> payload);
+    Report answerPart(size_t k) const;
+    Report plainReport(uint16_t command) const;
+    uint16_t echoFor(uint16_t command) const;
+
+    int outLen_;
+    Faults faults_;
+    std::array<uint8_t, AddressBlockSize> block_{};
+    std::map<uint16_t, std::vector<uint16_t>> fixedAnswers_;
+
+    // The command whose data reports are coming in (after a report that was
+    // not the last), and the payload bytes taken so far.
+    std::optional<uint16_t> incoming_;
+    std::vector<uint8_t> payload_;
+    // The last command run and its answer words.
+    uint16_t answered_ = 0;
+    std::vector<uint16_t> answer_;
+
+    Report current_{};      // what the next fetch that is not busy returns
+    Report busyReport_{};
+    int busyLeft_ = 0;
+    int taken_ = 0;         // output reports taken (busyAt counts these)
+
+    std::vector<std::vector<uint8_t>> received_;
+    int fetches_ = 0;
+    int transfers_ = 0;
+    bool unplugRequested_ = false;
+};
+
+} // namespace instrument
