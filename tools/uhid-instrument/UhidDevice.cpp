@@ -1,0 +1,175 @@
+#include "UhidDevice.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace uhidinstrument {
+
+namespace {
+
+// The fields of struct uhid_event are packed, so they are passed by address.
+void copyText(uint8_t* dst, size_t capacity, const std::string& text)
+{
+    const size_t n = std::min(text.size(), capacity - 1); // keep the terminating zero
+    std::memcpy(dst, text.data(), n);
+}
+
+} // namespace
+
+UhidDevice::~UhidDevice()
+{
+    destroy();
+}
+
+std::string UhidDevice::create(const UhidDeviceSpec& spec, const std::string& uhidPath)
+{
+    if (spec.descriptor.size() > HID_MAX_DESCRIPTOR_SIZE)
+        return "report descriptor too long";
+    fd_ = ::open(uhidPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0)
+        return "cannot open " + uhidPath + ": " + std::strerror(errno);
+
+    uhid_event ev{};
+    ev.type = UHID_CREATE2;
+    copyText(ev.u.create2.name, sizeof ev.u.create2.name, spec.name);
+    copyText(ev.u.create2.phys, sizeof ev.u.create2.phys, spec.phys);
+    copyText(ev.u.create2.uniq, sizeof ev.u.create2.uniq, spec.uniq);
+    ev.u.create2.rd_size = static_cast<uint16_t>(spec.descriptor.size());
+    ev.u.create2.bus = spec.bus;
+    ev.u.create2.vendor = spec.vendorId;
+    ev.u.create2.product = spec.productId;
+    ev.u.create2.version = spec.version;
+    std::copy(spec.descriptor.begin(), spec.descriptor.end(), ev.u.create2.rd_data);
+    if (!write(ev)) {
+        const std::string error = "UHID_CREATE2 failed: " + lastError_;
+        ::close(fd_);
+        fd_ = -1;
+        return error;
+    }
+    return {};
+}
+
+void UhidDevice::destroy()
+{
+    if (fd_ < 0)
+        return;
+    uhid_event ev{};
+    ev.type = UHID_DESTROY;
+    write(ev);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool UhidDevice::write(const uhid_event& ev)
+{
+    const ssize_t n = ::write(fd_, &ev, sizeof ev);
+    if (n == static_cast<ssize_t>(sizeof ev))
+        return true;
+    lastError_ = n < 0 ? std::strerror(errno) : "short write";
+    return false;
+}
+
+std::optional<UhidEvent> UhidDevice::readEvent()
+{
+    uhid_event ev{};
+    const ssize_t n = ::read(fd_, &ev, sizeof ev);
+    if (n <= 0) {
+        lastError_ = n < 0 ? std::strerror(errno) : "end of file";
+        return std::nullopt;
+    }
+    UhidEvent out;
+    out.type = ev.type;
+    switch (ev.type) {
+    case UHID_OUTPUT: {
+        const size_t size = std::min<size_t>(ev.u.output.size, UHID_DATA_MAX);
+        out.reportType = ev.u.output.rtype;
+        out.data.assign(ev.u.output.data, ev.u.output.data + size);
+        break;
+    }
+    case UHID_GET_REPORT:
+        out.id = ev.u.get_report.id;
+        out.reportNumber = ev.u.get_report.rnum;
+        out.reportType = ev.u.get_report.rtype;
+        break;
+    case UHID_SET_REPORT: {
+        const size_t size = std::min<size_t>(ev.u.set_report.size, UHID_DATA_MAX);
+        out.id = ev.u.set_report.id;
+        out.reportNumber = ev.u.set_report.rnum;
+        out.reportType = ev.u.set_report.rtype;
+        out.data.assign(ev.u.set_report.data, ev.u.set_report.data + size);
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+bool UhidDevice::sendInput(std::span<const uint8_t> data)
+{
+    uhid_event ev{};
+    ev.type = UHID_INPUT2;
+    const size_t n = std::min<size_t>(data.size(), UHID_DATA_MAX);
+    ev.u.input2.size = static_cast<uint16_t>(n);
+    std::copy_n(data.begin(), n, ev.u.input2.data);
+    return write(ev);
+}
+
+bool UhidDevice::replyGetReport(uint32_t id, std::span<const uint8_t> data, uint16_t err)
+{
+    uhid_event ev{};
+    ev.type = UHID_GET_REPORT_REPLY;
+    ev.u.get_report_reply.id = id;
+    ev.u.get_report_reply.err = err;
+    const size_t n = err ? 0 : std::min<size_t>(data.size(), UHID_DATA_MAX);
+    ev.u.get_report_reply.size = static_cast<uint16_t>(n);
+    std::copy_n(data.begin(), n, ev.u.get_report_reply.data);
+    return write(ev);
+}
+
+bool UhidDevice::replySetReport(uint32_t id, uint16_t err)
+{
+    uhid_event ev{};
+    ev.type = UHID_SET_REPORT_REPLY;
+    ev.u.set_report_reply.id = id;
+    ev.u.set_report_reply.err = err;
+    return write(ev);
+}
+
+const char* uhidEventName(uint32_t type)
+{
+    switch (type) {
+    case UHID_START: return "start";
+    case UHID_STOP: return "stop";
+    case UHID_OPEN: return "open";
+    case UHID_CLOSE: return "close";
+    case UHID_OUTPUT: return "output";
+    case UHID_GET_REPORT: return "get_report";
+    case UHID_SET_REPORT: return "set_report";
+    default: return "other";
+    }
+}
+
+std::string findHidrawNode(const std::string& phys, const std::string& sysRoot)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path classDir = fs::path(sysRoot) / "class/hidraw";
+    for (const auto& entry : fs::directory_iterator(classDir, ec)) {
+        std::ifstream uevent(entry.path() / "device/uevent");
+        std::string line;
+        while (std::getline(uevent, line)) {
+            if (line == "HID_PHYS=" + phys)
+                return "/dev/" + entry.path().filename().string();
+        }
+    }
+    return {};
+}
+
+} // namespace uhidinstrument

@@ -1,0 +1,31 @@
+// uhid-instrument: a virtual instrument behind a real kernel HID device, for
+// testing the program's real HID path (hidraw, udev, reader threads) on a
+// Linux machine or guest that has /dev/uhid. Usage: --help.
+
+#include "Emulator.h"
+#include "EmulatorOptions.h"
+
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = uhidinstrument::parseOptions(args, &error);
+    if (!options) {
+        std::fprintf(stderr, "uhid-instrument: %s\n%s", error.c_str(), uhidinstrument::UsageText);
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(uhidinstrument::UsageText, stdout);
+        return 0;
+    }
+    if (options->exitWithParent)
+        prctl(PR_SET_PDEATHSIG, SIGTERM); // SIGTERM is turned into a clean UHID_DESTROY
+    return uhidinstrument::Emulator(std::move(*options)).run();
+}
