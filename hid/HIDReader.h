@@ -36,6 +36,21 @@ inline constexpr int FrameSize = 200001;
 // answer bytes in it from index 0; ShowRead appends to it at RxPos.
 extern std::array<uint8_t, RxBufferSize> RxBuffer;
 
+// Appends the payload of one input report in the layout of the instruments'
+// response reports to buffer at pos and returns the new position. data holds
+// the bytes after the report ID: data[3] is a count of 16-bit words, the
+// payload (2 x count bytes) starts at data[4].
+//
+//   data = 01 20 00 02 AA BB CC DD 00 ..., pos 10 -> buffer[10..13] = AA BB CC DD, returns 14
+//
+// Only bytes that are there are copied and only where they fit: a count that
+// claims more than data holds copies what data holds, and bytes that do not
+// fit before the end of buffer are dropped. The position advances by the
+// bytes copied, so it never passes buffer.size() and buffer[0 .. result-1]
+// holds nothing but appended bytes. A report shorter than 4 bytes has no
+// count and appends nothing.
+int appendReportPayload(std::span<const uint8_t> data, std::span<uint8_t> buffer, int pos);
+
 class THID_Unit : public QWidget {
     Q_OBJECT
 public:
@@ -61,11 +76,27 @@ public:
     hidplatform::HidDevice* CurrentDevice = nullptr; // never owned
 
     // Registry.
+
+    // Rebuilds DevListBox and MatchingDevices from the devices the controller
+    // hands out, then raises OnChangeList. Skipped entirely (no change, no
+    // event) while CurrentDevice is set and still plugged in; when the current
+    // device has gone, OnError is raised first and CurrentDevice becomes none.
+    // Run by the controller's change notification and called directly.
     void HidCtlDeviceChange(QObject* Sender);
+    // The listing name of a device (see DeviceDisplayName.h).
     QString DeviceDisplayName(const hidplatform::HidDevice& device) const;
+    // Makes the first DevListBox item whose text equals name exactly the
+    // selected item and the current device; false (and nothing changed) when
+    // no item carries that name.
     bool SelectDevice(const QString& name);
+    // Forgets CurrentDevice; its reader keeps running.
     void ReleaseDevice();
+    // Disarms CurrentDevice, then makes the selected item's device current and
+    // arms it with ShowRead; none when nothing is selected. Run by the user's
+    // clicks and key presses in the list and by SelectDevice.
     void DevListBoxClick(QObject* Sender);
+    // Data handler of the listed devices: appends the report's payload words
+    // to RxBuffer at RxPos (see appendReportPayload).
     void ShowRead(hidplatform::HidDevice* HidDev, uint8_t ReportID, const uint8_t* Data, uint16_t Size);
 
     // The device object attached to DevListBox item `row`, or nullptr.
@@ -80,9 +111,13 @@ public:
     void MSecDelay(uint16_t ms);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;   // hides the window only
+    void resizeEvent(QResizeEvent* event) override; // DevListBox follows the width
 
 private:
+    hidplatform::HidDevice::DataHandler showReadHandler();
+    void destroyDeviceObjects();
+
     std::unique_ptr<Ui::THID_Unit> ui_;
     std::vector<std::unique_ptr<hidplatform::HidDevice>> devices_; // one per DevListBox item, same order
 };

@@ -1,0 +1,16 @@
+#pragma once
+// The name under which a HID device is listed and selected. Names are
+// compared exactly (case and blanks count), so two devices that report the
+// same product text and no serial number share a name.
+//
+//   product "Tormel7", serial ""        -> "Tormel7"
+//   product "Tormel7", serial "A0042"   -> "Tormel7 (Serial=A0042)"
+//   product "", VID 0x045B, PID 0x2000  -> "Device VID=045B PID=2000"
+
+#include <QString>
+
+#include <cstdint>
+
+// The product text when it is not empty, else "Device VID=%.4x PID=%.4x" with
+// upper-case hex digits; then " (Serial=%s)" when the serial is not empty.
+QString deviceDisplayName(uint16_t vendorId, uint16_t productId, const QString& product, const QString& serial);
