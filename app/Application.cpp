@@ -1,0 +1,51 @@
+#include "Application.h"
+
+#include "FormLydranoAdresse.h"
+#include "HIDReader.h"
+
+#include <QApplication>
+#include <QIcon>
+
+namespace Application {
+
+using FormLydranoAdresse::Lydrano;
+using HIDReader::HID_Unit;
+
+void createWindows(const BackendFactory& makeBackend)
+{
+    Lydrano = new FormLydranoAdresse::TLydrano;
+    HID_Unit = new HIDReader::THID_Unit(makeBackend());
+    // Closing the main window ends the program, also while the HID window is
+    // shown: that window does not keep the event loop running.
+    HID_Unit->setAttribute(Qt::WA_QuitOnClose, false);
+    QMetaObject::invokeMethod(Lydrano, &FormLydranoAdresse::TLydrano::showMainWindow, Qt::QueuedConnection);
+}
+
+void destroyWindows()
+{
+    delete HID_Unit;
+    HID_Unit = nullptr;
+    delete Lydrano;
+    Lydrano = nullptr;
+}
+
+int runWindows(const BackendFactory& makeBackend)
+{
+    createWindows(makeBackend);
+    const int rc = QApplication::exec();
+    destroyWindows();
+    return rc;
+}
+
+int runApplication(int argc, char** argv, const BackendFactory& makeBackend)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("LydranoK41_4_Adresse"));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/pictures/icon-64.png"));
+    icon.addFile(QStringLiteral(":/pictures/icon-128.png"));
+    QApplication::setWindowIcon(icon);
+    return runWindows(makeBackend);
+}
+
+} // namespace Application

@@ -1,0 +1,282 @@
+// The main window: start-up, the device list, the key that opens the HID
+// window, closing. The unit-level state shared by all handlers is defined here.
+
+#include "FormLydranoAdresse.h"
+#include "ui_FormLydranoAdresse.h"
+
+#include "Dialogs.h"
+#include "ElasticForm.h"
+#include "HIDReader.h"
+#include "MessagePump.h"
+#include "resources/Strings.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+// The pictures are compiled into the static core library, whose resource
+// initialiser the linker would drop unless something calls it.
+static void initPictures()
+{
+    Q_INIT_RESOURCE(lydrano);
+}
+
+namespace FormLydranoAdresse {
+
+TLydrano* Lydrano = nullptr;
+QString SelectedDevice;
+bool FirstActivation = false;
+std::array<uint8_t, BufSize> SendBuf{};
+std::array<uint8_t, BufSize> RecvBuf{};
+AddrLineSet AddrLines{};
+bool ResponseReady = false;
+bool CancelRequested = false;
+int32_t ResponseCommand = 0;
+
+void resetUnitState()
+{
+    SelectedDevice.clear();
+    FirstActivation = false;
+    SendBuf.fill(0);
+    RecvBuf.fill(0);
+    AddrLines = {};
+    ResponseReady = false;
+    CancelRequested = false;
+    ResponseCommand = 0;
+}
+
+namespace {
+
+using HIDReader::HID_Unit;
+
+// The faces of the window layout and what stands in for them. The Windows
+// faces are asked for first; where they are missing (or are bitmap fonts that
+// do not scale), the style hint picks the platform's nearest face.
+enum class Face {
+    Arial,       // window, group boxes, radio buttons
+    MsSansSerif, // date and status labels
+    System,      // push buttons
+    Fixedsys,    // the address edits: fixed pitch, since alignment is made with blanks
+};
+
+QFont designFont(Face face, int pixelSize, bool bold)
+{
+    QFont font;
+    switch (face) {
+    case Face::Arial:
+        font.setFamilies({QStringLiteral("Arial")});
+        font.setStyleHint(QFont::SansSerif);
+        break;
+    case Face::MsSansSerif:
+    case Face::System:
+        font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial")});
+        font.setStyleHint(QFont::SansSerif);
+        break;
+    case Face::Fixedsys:
+        font.setFamilies({QStringLiteral("monospace")});
+        font.setStyleHint(QFont::Monospace);
+        font.setFixedPitch(true);
+        break;
+    }
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+// Controls without an entry take their parent's font (Arial 12).
+void applyDesignFonts(QWidget* window, Ui::TLydrano* ui)
+{
+    window->setFont(designFont(Face::Arial, 12, false));
+    ui->Text_Datum->setFont(designFont(Face::MsSansSerif, 11, true));
+    ui->Status->setFont(designFont(Face::MsSansSerif, 16, true));
+    for (QLineEdit* edit : {ui->Adresse1, ui->Adresse2, ui->Adresse3, ui->Adresse4, ui->Adresse5})
+        edit->setFont(designFont(Face::Fixedsys, 13, false));
+    for (QPushButton* button :
+         {ui->Adresse_lesen, ui->Adresse_schreiben, ui->ButtonAbbruch, ui->Button1, ui->Button2})
+        button->setFont(designFont(Face::System, 13, true));
+}
+
+// The exit picture is drawn on magenta, which stands for "transparent".
+QIcon exitIcon()
+{
+    QPixmap picture(QStringLiteral(":/pictures/exit.png"));
+    picture.setMask(picture.createMaskFromColor(QColor(255, 0, 255)));
+    return QIcon(picture);
+}
+
+void applyPictures(Ui::TLydrano* ui)
+{
+    ui->Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.png")));
+    ui->SpeedButtonExit->setIcon(exitIcon());
+}
+
+// Rows of the device list are 15 pixels high at the design font of 12 pixels
+// and grow with the font when the window is scaled.
+class FixedRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const int px = option.font.pixelSize() > 0 ? option.font.pixelSize() : 12;
+        size.setHeight((15 * px + 6) / 12);
+        return size;
+    }
+};
+
+} // namespace
+
+TLydrano::TLydrano(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TLydrano>())
+{
+    initPictures();
+    ui_->setupUi(this);
+    applyDesignFonts(this, ui_.get());
+    applyPictures(ui_.get());
+    ui_->ListBox1->setItemDelegate(new FixedRowDelegate(ui_->ListBox1));
+    // A click on the window's background gives the keyboard focus to the
+    // window itself, where Ctrl+Alt+D is taken (FormKeyDown).
+    setFocusPolicy(Qt::ClickFocus);
+
+    ElasticForm1 = new ElasticForm(this);
+    ElasticForm1->scaleToScreen();
+
+    wireControls();
+    wireWindowControls();
+}
+
+TLydrano::~TLydrano() = default;
+
+void TLydrano::wireWindowControls()
+{
+    // itemSelectionChanged comes for the user's changes only: the window's
+    // own changes of the list (Update_HID) block the list's signals.
+    connect(ui_->ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1Click(ui_->ListBox1); });
+    connect(ui_->SpeedButtonExit, &QToolButton::clicked, this, [this] { SpeedButtonExitClick(ui_->SpeedButtonExit); });
+}
+
+void TLydrano::showMainWindow()
+{
+    FormShow(this);
+    const QScreen* screen = this->screen();
+    if (screen)
+        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()).topLeft());
+    show();
+    raise();
+    activateWindow();
+}
+
+void TLydrano::FormShow(QObject*)
+{
+    SendBuf.fill(0);
+    // The HID window's first device scan runs in this wait; nothing is
+    // subscribed to its list changes yet, so the device list stays empty.
+    MSecDelay(500);
+    HID_Unit->OnData = TNotifyEvent(this, &TLydrano::HID_Empfang);
+    HID_Unit->OnError = TNotifyEvent(this, &TLydrano::HIDError);
+    setWindowTitle(Strings::load(Strings::Id::Title) + QStringLiteral("    ") + SelectedDevice);
+    FirstActivation = true;
+}
+
+void TLydrano::FormActivate(QObject*)
+{
+    if (!FirstActivation)
+        return;
+    // Cleared before the rebuild: its "No connected device found!" box
+    // activates this window again when it closes, and that activation must
+    // not run the first one a second time.
+    FirstActivation = false;
+    HID_Unit->OnChangeList = TNotifyEvent(this, &TLydrano::Update_HID);
+    HID_Unit->HidCtlDeviceChange(this); // raises OnChangeList -> Update_HID
+}
+
+void TLydrano::Update_HID(QObject*)
+{
+    SelectedDevice.clear();
+    QListWidget* list = ui_->ListBox1;
+    {
+        const QSignalBlocker fromCode(list);
+        list->clear();
+        // Each entry goes to the top: the list shows MatchingDevices reversed.
+        for (const QString& name : QStringList(HID_Unit->MatchingDevices))
+            list->insertItem(0, name);
+        if (list->count() > 0)
+            list->setCurrentRow(0);
+    }
+    if (list->count() == 0) {
+        Dialogs::showDeviceError(QStringLiteral("No connected device found!"));
+        return;
+    }
+    SelectedDevice = list->item(0)->text();
+}
+
+void TLydrano::ListBox1Click(QObject*)
+{
+    // The user can take the selection away (Ctrl+click); then nothing is chosen.
+    const QList<QListWidgetItem*> selected = ui_->ListBox1->selectedItems();
+    SelectedDevice = selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+void TLydrano::HIDError(QObject*)
+{
+    Dialogs::showDeviceError(QStringLiteral("USB Error"));
+    MessagePump::processPending();
+    MessagePump::processPending();
+}
+
+void TLydrano::FormKeyDown(QObject*, int key, Qt::KeyboardModifiers modifiers)
+{
+    constexpr Qt::KeyboardModifiers held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if ((modifiers & held) != (Qt::ControlModifier | Qt::AltModifier) || key != Qt::Key_D)
+        return;
+    HID_Unit->show();
+    HID_Unit->raise();
+    HID_Unit->activateWindow();
+}
+
+void TLydrano::SpeedButtonExitClick(QObject*)
+{
+    close();
+}
+
+void TLydrano::FormClose(QObject*)
+{
+    CancelRequested = true;
+}
+
+void TLydrano::MSecDelay(uint16_t ms)
+{
+    MessagePump::msecDelay(ms);
+}
+
+bool TLydrano::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        // Run after the activation is complete, so that a box the first
+        // activation shows does not run inside the window system's activation.
+        QMetaObject::invokeMethod(this, [this] { FormActivate(this); }, Qt::QueuedConnection);
+    }
+    return QWidget::event(event);
+}
+
+void TLydrano::keyPressEvent(QKeyEvent* event)
+{
+    // Keys typed into a control that it does not use come up to the window
+    // too; only keys for the window itself (no control focused) count.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus == this)
+        FormKeyDown(this, event->key(), event->modifiers());
+    QWidget::keyPressEvent(event);
+}
+
+void TLydrano::closeEvent(QCloseEvent* event)
+{
+    FormClose(this);
+    event->accept();
+}
+
+} // namespace FormLydranoAdresse

@@ -1,0 +1,32 @@
+#include "Strings.h"
+
+#include <array>
+#include <utility>
+
+namespace Strings {
+namespace {
+
+// One row per Id, in the order of the enum.
+constexpr std::array<std::pair<Id, const char*>, 3> Table{{
+    {Id::Title, "Tormel7_K41/USB_ZENOliteAdress V1.02"},
+    {Id::ReadAddress, "Read Address"},
+    {Id::SendAddress, "Send Address"},
+}};
+
+constexpr bool inEnumOrder()
+{
+    for (size_t i = 0; i < Table.size(); ++i)
+        if (static_cast<size_t>(Table[i].first) != i)
+            return false;
+    return true;
+}
+static_assert(inEnumOrder(), "the string table must list every Id once, in enum order");
+
+} // namespace
+
+QString load(Id id)
+{
+    return QString::fromUtf8(Table[static_cast<size_t>(id)].second);
+}
+
+} // namespace Strings

@@ -1,0 +1,22 @@
+#pragma once
+// The string table of the main window: the texts a translation would change,
+// kept apart from the handlers that show them. The five default address lines
+// of the "QVT" button have their home in address/DefaultLines.h, next to the
+// line logic and its tests.
+//
+//   Lydrano->setWindowTitle(Strings::load(Strings::Id::Title) + "    " + SelectedDevice);
+
+#include <QString>
+
+namespace Strings {
+
+enum class Id {
+    Title,       // "Tormel7_K41/USB_ZENOliteAdress V1.02", the window title before the device name
+    ReadAddress, // status text while a read runs
+    SendAddress, // status text while a write runs
+};
+
+// The text of an entry, exactly as it stands in the table.
+QString load(Id id);
+
+} // namespace Strings
