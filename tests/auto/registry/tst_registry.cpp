@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -43,6 +44,7 @@ public:
     QList<QStringList> matching;     // MatchingDevices at each OnChangeList
     bool senderWasUnit = true;
     bool throwOnError = false;
+    std::function<void()> duringError; // e.g. what a modal dialog lets run
 
     int changes() const { return int(events.count(QStringLiteral("OnChangeList"))); }
 
@@ -50,6 +52,8 @@ public:
     void error(QObject* sender)
     {
         record(sender, QStringLiteral("OnError"));
+        if (duringError)
+            duringError();
         if (throwOnError)
             throw std::runtime_error("subscriber failed");
     }
@@ -141,6 +145,7 @@ private slots:
     void unplugOfCurrentDevice_data();
     void unplugOfCurrentDevice();
     void goneDeviceStaysListedWhileAnotherIsCurrent();
+    void errorSubscriberRunsEventsMeanwhile();
     void rebuildBeforeFirstScan();
     void replacementsKeepHandlerDisarmedStaysSilent();
     void releaseThenSelectStopsNothing();
@@ -370,6 +375,30 @@ void TestRegistry::goneDeviceStaysListedWhileAnotherIsCurrent()
     r.unit->HidCtlDeviceChange(nullptr);
     QCOMPARE(r.sub->events, (QStringList{"OnChangeList", "OnError", "OnChangeList"}));
     QCOMPARE(listTexts(r.unit->DevListBox), QStringList{"Tormel7"});
+    QVERIFY(!r.unit->CurrentDevice);
+}
+
+// The OnError subscriber shows a modal dialog, so events and even a direct
+// rebuild run inside it. The loss is reported once, and a device that
+// arrived meanwhile is listed by the rescan that follows.
+void TestRegistry::errorSubscriberRunsEventsMeanwhile()
+{
+    Registry r({instrument("Tormel7"), otherDevice("Mouse")});
+    QVERIFY(r.started());
+    QVERIFY(r.unit->SelectDevice("Tormel7"));
+    r.sub->duringError = [&r] {
+        r.sub->duringError = nullptr;
+        r.sim->plug(instrument("ZENOlite", 0x83F2));
+        QTest::qWait(20);
+        r.unit->HidCtlDeviceChange(nullptr);
+    };
+
+    r.sim->unplug(r.devices[0]);
+    QTRY_COMPARE_WITH_TIMEOUT(listTexts(r.unit->DevListBox), (QStringList{"Mouse", "ZENOlite"}), WaitMs);
+    QCOMPARE(r.sub->events.count("OnError"), 1);
+    QCOMPARE(r.sub->events.first(), QStringLiteral("OnChangeList"));
+    QCOMPARE(r.sub->events.value(1), QStringLiteral("OnError"));
+    QCOMPARE(r.unit->MatchingDevices, QStringList{"ZENOlite"});
     QVERIFY(!r.unit->CurrentDevice);
 }
 
