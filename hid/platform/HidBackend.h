@@ -54,6 +54,12 @@ public:
     // any more (gone, or an I/O error): the reader then ends.
     virtual int readInput(std::span<uint8_t> buf, int timeoutMs) = 0;
 
+    // Called from the main thread to make a readInput() blocked in the reader
+    // thread return early (0 when nothing arrived), so that stopping a reader
+    // need not wait out its timeout. Optional: where a read cannot be woken
+    // (hidapi) the timeout bounds the wait.
+    virtual void wakeReader() {}
+
     // Sends one output report over the control channel. report[0] is the
     // report ID (0 for devices without report IDs); report.size() is the
     // output report length including that byte. Returns success.

@@ -89,6 +89,8 @@ private:
               std::unique_ptr<DeviceHandle> handle, DataHandler handler);
     void startReader();
     void stopReader();
+    void deliver(const uint8_t* report, int n);
+    void detach(); // the controller goes first: stop, close, forget it
 
     HidController* controller_;
     std::shared_ptr<DeviceEntry> entry_;
@@ -101,7 +103,9 @@ class HidController : public QObject {
     Q_OBJECT
 public:
     explicit HidController(std::unique_ptr<Backend> backend, QObject* parent = nullptr);
-    // Handed-out devices must have been destroyed before the controller.
+    // Handed-out devices should be destroyed before the controller. Any still
+    // out are stopped, closed and detached here: they then read as unplugged,
+    // their transfers fail, and destroying them later is harmless.
     ~HidController() override;
 
     // Raised after a scan found that devices came or went (and once after
@@ -115,7 +119,10 @@ public:
     std::unique_ptr<HidDevice> checkOutNext();
 
     // Scans now and returns whether devices came or went since the last scan.
-    // Does not notify. Exposed for the backend's callback and for tests.
+    // Does not notify; the next notification (the next reported change)
+    // counts a change found here as not yet told. A device is known by its
+    // path together with its vendor and product IDs: the same path with other
+    // IDs counts as one device gone and another one arrived.
     bool rescan();
 
     Backend& backend() { return *backend_; }
@@ -123,13 +130,16 @@ public:
 private:
     friend class HidDevice;
     void deviceChangeReported();
-    void scanAndNotify(bool notifyAlways);
+    void notify();
     void giveBack(HidDevice* device);
 
     std::unique_ptr<Backend> backend_;
-    std::vector<std::shared_ptr<DeviceEntry>> entries_;
+    std::vector<std::shared_ptr<DeviceEntry>> entries_; // present devices, in list order
+    std::vector<HidDevice*> handedOut_;                 // objects not yet destroyed
     HidDevice::DataHandler defaultHandler_;
-    bool handlingNotification_ = false;
+    bool notifyNextScan_ = true;          // the scan queued by the constructor notifies always
+    bool changeNotNotified_ = false;      // a scan found a change that no notification told yet
+    bool handlingNotification_ = false;   // onDeviceChange is running
     bool changeReportedMeanwhile_ = false;
 };
 

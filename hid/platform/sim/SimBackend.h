@@ -11,8 +11,15 @@
 //
 // Threads: plug/unplug/hooks are set on the main thread. pushInputReport may
 // be called from any thread.
+//
+// Like a real platform, plug, unplug and reportChange only post the change
+// report; the change callback runs when the event loop next handles events,
+// once per report. Paths are "sim:0", "sim:1", ... and never reused: a device
+// plugged in again is a new SimDevice under a new path.
 
 #include "../HidBackend.h"
+
+#include <QObject>
 
 #include <condition_variable>
 #include <deque>
@@ -43,7 +50,9 @@ public:
     bool present() const { return present_; }
 
     // Transfer hooks. Without a hook, a set succeeds and is dropped, a get
-    // succeeds and leaves the buffer as it is. Called on the main thread.
+    // succeeds and leaves the buffer as it is. Called on the main thread, not
+    // at all once the device is unplugged (the transfer then fails). The
+    // report length is not checked here; a device model may check it.
     std::function<bool(std::span<const uint8_t> report)> onSetOutputReport;
     std::function<bool(std::span<uint8_t> report)> onGetInputReport;
 
@@ -53,15 +62,19 @@ public:
     size_t queuedInputReports() const;
 
     // What the controller did to the device, for tests.
-    int openCount() const { return openCount_; }
-    int openHandles() const { return openHandles_; }
+    int openCount() const { return openCount_; }     // open() calls, failed ones included
+    int openHandles() const { return openHandles_; } // handles open now
     int lastInputQueueLength() const { return lastQueueLength_; }
     int inputQueueLengthCalls() const { return queueLengthCalls_; }
 
 private:
     friend class SimBackend;
     friend class SimHandle;
-    int readInput(std::span<uint8_t> buf, int timeoutMs);
+    // For the handles: a blocked read ends with -1 once unplugged, or with 0
+    // once wake() was called with the same flag (which it consumes).
+    int readInput(std::span<uint8_t> buf, int timeoutMs, bool& wakeRequest);
+    void wake(bool& wakeRequest);
+    void markUnplugged();
 
     SimDeviceSpec spec_;
     std::string path_;
@@ -82,9 +95,13 @@ public:
     SimBackend();
     ~SimBackend() override;
 
-    // Adds a device at the end of the list and reports a change.
-    std::shared_ptr<SimDevice> plug(SimDeviceSpec spec);
-    // Removes the device and reports a change. Its open handles fail from now on.
+    // Adds a device to the list, at the end or before the device at index
+    // position (an enumeration order in which newcomers need not come last),
+    // and reports a change.
+    std::shared_ptr<SimDevice> plug(SimDeviceSpec spec, size_t position = size_t(-1));
+    // Removes the device and reports a change. Its open handles fail from now
+    // on and a reader blocked on it returns -1 at once. Unplugging a device
+    // that is not plugged in does nothing.
     void unplug(const std::shared_ptr<SimDevice>& device);
     // Reports a change without any change (a node event for something else).
     void reportChange();
@@ -100,7 +117,10 @@ public:
 
 private:
     std::vector<std::shared_ptr<SimDevice>> devices_;
+    void reportIfAuto();
+
     std::function<void()> callback_;
+    std::unique_ptr<QObject> context_; // receiver of the posted change reports; drops them with the backend
     bool autoReport_ = true;
     int nextId_ = 0;
 };

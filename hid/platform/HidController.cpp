@@ -1,0 +1,248 @@
+#include "HidController.h"
+
+#include "ReaderThread.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace hidplatform {
+
+// One device the controller has seen at its scans. Shared between the
+// controller's list (while the device is present) and the device object
+// handed out for it (while that object lives), so that a device found gone
+// drops out of the list at once while its object keeps reading false.
+struct DeviceEntry {
+    explicit DeviceEntry(DeviceInfo i) : info(std::move(i)) {}
+
+    const DeviceInfo info;
+    std::atomic<bool> pluggedIn{true}; // false from the scan that finds the device gone, for good
+    bool handedOut = false;
+    // The handler the last object given back had (none included); unset until
+    // an object was given back, then the next object starts with it.
+    std::optional<HidDevice::DataHandler> handler;
+
+    bool sameDevice(const DeviceInfo& other) const
+    {
+        return info.path == other.path && info.vendorId == other.vendorId && info.productId == other.productId;
+    }
+};
+
+// ---- HidDevice --------------------------------------------------------------
+
+HidDevice::HidDevice(HidController* controller, std::shared_ptr<DeviceEntry> entry,
+                     std::unique_ptr<DeviceHandle> handle, DataHandler handler)
+    : controller_(controller), entry_(std::move(entry)), handle_(std::move(handle)), handler_(std::move(handler))
+{
+    if (handler_)
+        startReader();
+}
+
+HidDevice::~HidDevice()
+{
+    stopReader();
+    handle_.reset();
+    if (controller_)
+        controller_->giveBack(this);
+}
+
+uint16_t HidDevice::vendorId() const { return entry_->info.vendorId; }
+uint16_t HidDevice::productId() const { return entry_->info.productId; }
+QString HidDevice::productName() const { return entry_->info.product; }
+QString HidDevice::serialNumber() const { return entry_->info.serial; }
+bool HidDevice::pluggedIn() const { return entry_->pluggedIn; }
+bool HidDevice::readWrite() const { return handle_ && handle_->readWrite(); }
+
+// Both go to the one queue setting of the handle: the backends open what the
+// platform calls the ordinary and the overlapped handle behind one
+// DeviceHandle. On hidraw the setting does not exist and the call does nothing.
+void HidDevice::setNumInputBuffers(int n)
+{
+    if (handle_)
+        handle_->setInputQueueLength(n);
+}
+
+void HidDevice::setNumOverlappedBuffers(int n)
+{
+    if (handle_)
+        handle_->setInputQueueLength(n);
+}
+
+void HidDevice::setOnData(DataHandler handler)
+{
+    handler_ = std::move(handler);
+    if (handler_)
+        startReader();
+    else
+        stopReader();
+}
+
+bool HidDevice::readerRunning() const
+{
+    return reader_ && reader_->running();
+}
+
+int HidDevice::outputReportByteLength()
+{
+    return handle_ ? handle_->outputReportLength() : 0;
+}
+
+bool HidDevice::setOutputReport(std::span<const uint8_t> report)
+{
+    return handle_ && handle_->setOutputReport(report);
+}
+
+bool HidDevice::getInputReport(std::span<uint8_t> report)
+{
+    return handle_ && handle_->getInputReport(report);
+}
+
+void HidDevice::startReader()
+{
+    if (reader_ || !handle_ || !handle_->readWrite() || !pluggedIn())
+        return;
+    reader_ = std::make_unique<ReaderThread>(*handle_, controller_,
+                                             [this](const uint8_t* report, int n) { deliver(report, n); });
+}
+
+void HidDevice::stopReader()
+{
+    reader_.reset();
+}
+
+// On the main thread, while this object's reader is not stopped (so `this`
+// is alive). The handler is copied first: it may replace itself, disarm or
+// destroy this object, so nothing of `this` is touched after the call.
+void HidDevice::deliver(const uint8_t* report, int n)
+{
+    const DataHandler handler = handler_;
+    if (handler)
+        handler(this, report[0], report + 1, uint16_t(n - 1));
+}
+
+void HidDevice::detach()
+{
+    stopReader();
+    handle_.reset();
+    entry_->pluggedIn = false;
+    controller_ = nullptr;
+}
+
+// ---- HidController ----------------------------------------------------------
+
+HidController::HidController(std::unique_ptr<Backend> backend, QObject* parent)
+    : QObject(parent), backend_(std::move(backend))
+{
+    backend_->setChangeCallback([this] { deviceChangeReported(); });
+    // The first scan runs when the event loop first handles events, never
+    // while the owner is still being built.
+    QMetaObject::invokeMethod(this, &HidController::deviceChangeReported, Qt::QueuedConnection);
+}
+
+HidController::~HidController()
+{
+    backend_->setChangeCallback({});
+    for (HidDevice* device : handedOut_)
+        device->detach();
+}
+
+void HidController::setOnDeviceData(HidDevice::DataHandler handler)
+{
+    defaultHandler_ = std::move(handler);
+}
+
+std::unique_ptr<HidDevice> HidController::checkOutNext()
+{
+    // Opened only now, so a device that cannot be opened (yet) is skipped
+    // and simply tried again by the next call.
+    for (const std::shared_ptr<DeviceEntry>& entry : entries_) {
+        if (entry->handedOut)
+            continue;
+        std::unique_ptr<DeviceHandle> handle = backend_->open(entry->info.path);
+        if (!handle)
+            continue; // tried again at the next hand-out
+        entry->handedOut = true;
+        auto device = std::unique_ptr<HidDevice>(
+            new HidDevice(this, entry, std::move(handle), entry->handler ? *entry->handler : defaultHandler_));
+        handedOut_.push_back(device.get());
+        return device;
+    }
+    return nullptr;
+}
+
+bool HidController::rescan()
+{
+    const std::vector<DeviceInfo> present = backend_->enumerate();
+    bool changed = false;
+
+    // Gone: out of the list; an object still out for it reads unplugged.
+    std::erase_if(entries_, [&](const std::shared_ptr<DeviceEntry>& entry) {
+        const bool gone = std::none_of(present.begin(), present.end(),
+                                       [&](const DeviceInfo& info) { return entry->sameDevice(info); });
+        if (gone) {
+            entry->pluggedIn = false;
+            changed = true;
+        }
+        return gone;
+    });
+
+    // Arrived: after every device already known, in the backend's order.
+    for (const DeviceInfo& info : present) {
+        const bool known = std::any_of(entries_.begin(), entries_.end(),
+                                       [&](const std::shared_ptr<DeviceEntry>& e) { return e->sameDevice(info); });
+        if (!known) {
+            entries_.push_back(std::make_shared<DeviceEntry>(info));
+            changed = true;
+        }
+    }
+
+    changeNotNotified_ = changeNotNotified_ || changed;
+    return changed;
+}
+
+void HidController::deviceChangeReported()
+{
+    if (handlingNotification_) {
+        changeReportedMeanwhile_ = true;
+        return;
+    }
+    rescan();
+    if (changeNotNotified_ || notifyNextScan_)
+        notify();
+}
+
+void HidController::notify()
+{
+    changeNotNotified_ = false;
+    notifyNextScan_ = false;
+    if (!onDeviceChange)
+        return;
+
+    // Reset also when the handler throws; a change reported while it ran is
+    // taken in by one rescan once the stack has unwound to the event loop.
+    struct Handling {
+        HidController& c;
+        explicit Handling(HidController& controller) : c(controller) { c.handlingNotification_ = true; }
+        ~Handling()
+        {
+            c.handlingNotification_ = false;
+            if (c.changeReportedMeanwhile_) {
+                c.changeReportedMeanwhile_ = false;
+                QMetaObject::invokeMethod(&c, &HidController::deviceChangeReported, Qt::QueuedConnection);
+            }
+        }
+    } handling(*this);
+    const auto handler = onDeviceChange; // the handler may replace itself
+    handler(this);
+}
+
+void HidController::giveBack(HidDevice* device)
+{
+    std::erase(handedOut_, device);
+    DeviceEntry& entry = *device->entry_;
+    entry.handedOut = false;
+    if (entry.pluggedIn)
+        entry.handler = device->handler_; // the replacement starts with it
+    // else: the entry is no longer listed and goes with the last reference
+}
+
+} // namespace hidplatform

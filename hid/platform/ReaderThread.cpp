@@ -1,0 +1,91 @@
+#include "ReaderThread.h"
+
+#include <vector>
+
+namespace hidplatform {
+
+struct ReaderThread::HandOver {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool stop = false;    // guarded by mutex
+    bool pending = false; // guarded by mutex: a posted report awaits the main thread
+    std::atomic<bool> ended{false};
+    const Deliver deliver; // main thread only; called only while !stop
+
+    explicit HandOver(Deliver d) : deliver(std::move(d)) {}
+};
+
+ReaderThread::ReaderThread(DeviceHandle& handle, QObject* context, Deliver deliver)
+    : handle_(handle), state_(std::make_shared<HandOver>(std::move(deliver)))
+{
+    thread_ = std::thread(&ReaderThread::run, std::ref(handle), context, state_);
+}
+
+ReaderThread::~ReaderThread()
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stop = true;
+    }
+    state_->cv.notify_all();
+    handle_.wakeReader();
+    thread_.join();
+}
+
+bool ReaderThread::running() const
+{
+    return !state_->ended;
+}
+
+void ReaderThread::run(DeviceHandle& handle, QObject* context, std::shared_ptr<HandOver> state)
+{
+    std::vector<uint8_t> buf(BufferSize);
+    for (;;) {
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->stop)
+                break;
+        }
+        const int n = handle.readInput(buf, ReadTimeoutMs);
+        if (n < 0)
+            break; // gone or broken: nothing more will come
+        if (n == 0)
+            continue;
+        std::unique_lock lock(state->mutex);
+        if (state->stop)
+            break;
+        state->pending = true;
+        post(context, state, buf.data(), n);
+        state->cv.wait(lock, [&] { return !state->pending || state->stop; });
+    }
+    state->ended = true;
+}
+
+void ReaderThread::post(QObject* context, const std::shared_ptr<HandOver>& state, const uint8_t* report, int n)
+{
+    QMetaObject::invokeMethod(
+        context,
+        [state, bytes = std::vector<uint8_t>(report, report + n)] {
+            {
+                std::lock_guard lock(state->mutex);
+                if (state->stop)
+                    return; // dropped hand-over: the device object may be gone
+            }
+            // Release the reader however deliver ends (it may throw).
+            struct Release {
+                HandOver& s;
+                ~Release()
+                {
+                    {
+                        std::lock_guard lock(s.mutex);
+                        s.pending = false;
+                    }
+                    s.cv.notify_all();
+                }
+            } release{*state};
+            state->deliver(bytes.data(), int(bytes.size()));
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace hidplatform

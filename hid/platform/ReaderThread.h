@@ -1,0 +1,63 @@
+#pragma once
+// The reader of one armed device (internal to the controller).
+//
+// The thread loops on DeviceHandle::readInput with a short timeout. Each
+// report it reads is posted to the main thread as a queued call on `context`
+// that holds a shared_ptr to the hand-over state and a copy of the bytes; the
+// thread then waits until that call has run `deliver` or a stop was
+// requested. So the main thread sees the reports one at a time and in order,
+// and the device cannot flood it.
+//
+// Stopping (the destructor, main thread only): set the stop flag, wake the
+// hand-over wait and the read, join. A reader waiting in a hand-over returns
+// at once, so the join never waits for the main thread: it is safe also from
+// inside `deliver` of this very reader. The posted call of a dropped
+// hand-over later finds the state stopped and does nothing; `deliver` is
+// only ever called while the state is not stopped, which is what lets it
+// hold a raw pointer to the device object.
+
+#include "HidBackend.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace hidplatform {
+
+class ReaderThread {
+public:
+    // Called on the main thread with one report, report ID first, n >= 1.
+    using Deliver = std::function<void(const uint8_t* report, int n)>;
+
+    // Starts the thread. handle and context must outlive this object.
+    ReaderThread(DeviceHandle& handle, QObject* context, Deliver deliver);
+    ~ReaderThread(); // stops and joins; see above
+
+    ReaderThread(const ReaderThread&) = delete;
+    ReaderThread& operator=(const ReaderThread&) = delete;
+
+    // False once the thread has ended on its own (readInput gave -1).
+    bool running() const;
+
+    // Wait per readInput call; bounds the time a stop waits for a read that
+    // cannot be woken.
+    static constexpr int ReadTimeoutMs = 50;
+    // Large enough for any HID report (hidraw allows 16 KiB) and its ID byte.
+    static constexpr size_t BufferSize = 1 + 16384;
+
+private:
+    struct HandOver;
+    static void run(DeviceHandle& handle, QObject* context, std::shared_ptr<HandOver> state);
+    static void post(QObject* context, const std::shared_ptr<HandOver>& state, const uint8_t* report, int n);
+
+    DeviceHandle& handle_;
+    std::shared_ptr<HandOver> state_;
+    std::thread thread_;
+};
+
+} // namespace hidplatform

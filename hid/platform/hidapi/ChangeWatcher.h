@@ -1,0 +1,25 @@
+#pragma once
+// Change notification for the hidapi backend: an object that runs onChange on
+// the main thread whenever HID devices may have come or gone, for as long as
+// it lives. The controller rescans and compares, so a spurious call costs one
+// enumeration and nothing else.
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace hidplatform {
+
+// Calls onChange about once a second. Works everywhere.
+std::unique_ptr<QObject> createPollingWatcher(std::function<void()> onChange);
+
+#ifdef __linux__
+// A libudev monitor on the hidraw subsystem, receiving from the udev daemon,
+// or straight from the kernel where no daemon runs (containers, minimal
+// systems). Receiving is enabled on return, so an event between this call and
+// the first enumeration is not missed. nullptr when no monitor can be made.
+std::unique_ptr<QObject> createUdevWatcher(std::function<void()> onChange);
+#endif
+
+} // namespace hidplatform

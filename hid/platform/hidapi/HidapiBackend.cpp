@@ -1,0 +1,183 @@
+// The real backend, on hidapi.
+//
+// Each opened device holds two hidapi handles on the same path: one only for
+// the reader thread's hid_read_timeout, one for the control transfers of the
+// main thread. hidapi keeps an error string per handle that is not safe to
+// share between threads, and the split mirrors the ordinary and the
+// overlapped read handle of the platform's own HID stack.
+//
+// Report ID bytes: hidapi reads a report of a device without report IDs
+// without any ID byte (it strips Windows' leading 0). The seam wants the ID
+// first, 0 for such devices, so readInput puts the 0 back when the report
+// descriptor declares no IDs (or cannot be read: vendor devices, the
+// instruments among them, mostly use none). Writes and control reads already
+// take and give the ID byte first, 0 when unused.
+
+#include "../HidBackend.h"
+#include "../ReportDescriptor.h"
+#include "ChangeWatcher.h"
+#include "HidrawSysfs.h"
+
+#include <hidapi.h>
+
+#include <algorithm>
+
+namespace hidplatform {
+
+namespace {
+
+// hid_init once per process, hid_exit at its end.
+bool hidapiReady()
+{
+    static const struct Library {
+        bool ok = hid_init() == 0;
+        ~Library()
+        {
+            if (ok)
+                hid_exit();
+        }
+    } library;
+    return library.ok;
+}
+
+QString fromWide(const wchar_t* text)
+{
+    return text ? QString::fromWCharArray(text) : QString();
+}
+
+std::vector<uint8_t> readReportDescriptor([[maybe_unused]] hid_device* device,
+                                          [[maybe_unused]] const std::string& path)
+{
+#if HID_API_VERSION >= HID_API_MAKE_VERSION(0, 14, 0)
+    std::vector<uint8_t> bytes(HID_API_MAX_REPORT_DESCRIPTOR_SIZE);
+    const int n = hid_get_report_descriptor(device, bytes.data(), bytes.size());
+    bytes.resize(n > 0 ? size_t(n) : 0);
+    return bytes;
+#elif defined(__linux__)
+    return readHidrawDescriptor(path);
+#else
+    return {};
+#endif
+}
+
+class HidapiHandle : public DeviceHandle {
+public:
+    HidapiHandle(hid_device* reader, hid_device* control, ReportDescriptorSummary descriptor)
+        : reader_(reader), control_(control), descriptor_(descriptor)
+    {
+    }
+    ~HidapiHandle() override
+    {
+        hid_close(reader_);
+        hid_close(control_);
+    }
+
+    // hid_open_path opens for reading and writing or not at all.
+    bool readWrite() const override { return true; }
+
+    int readInput(std::span<uint8_t> buf, int timeoutMs) override
+    {
+        if (buf.size() < 2)
+            return -1;
+        if (descriptor_.usesReportIds)
+            return hid_read_timeout(reader_, buf.data(), buf.size(), timeoutMs);
+        const int n = hid_read_timeout(reader_, buf.data() + 1, buf.size() - 1, timeoutMs);
+        if (n <= 0)
+            return n;
+        buf[0] = 0;
+        return n + 1;
+    }
+
+    bool setOutputReport(std::span<const uint8_t> report) override
+    {
+        if (report.empty())
+            return false;
+#if HID_API_VERSION >= HID_API_MAKE_VERSION(0, 15, 0)
+        return hid_send_output_report(control_, report.data(), report.size()) >= 0;
+#else
+        return hid_write(control_, report.data(), report.size()) >= 0;
+#endif
+    }
+
+    bool getInputReport(std::span<uint8_t> report) override
+    {
+        return !report.empty() && hid_get_input_report(control_, report.data(), report.size()) >= 0;
+    }
+
+    int outputReportLength() override { return descriptor_.outputReportLength; }
+
+    // Neither hidraw nor hidapi has a driver queue setting; kept as a no-op.
+    bool setInputQueueLength(int) override { return true; }
+
+private:
+    hid_device* const reader_;
+    hid_device* const control_;
+    const ReportDescriptorSummary descriptor_;
+};
+
+class HidapiBackend : public Backend {
+public:
+    HidapiBackend() : ready_(hidapiReady())
+    {
+        auto report = [this] {
+            const auto callback = callback_; // it may replace itself
+            if (callback)
+                callback();
+        };
+#ifdef __linux__
+        watcher_ = createUdevWatcher(report);
+#endif
+        if (!watcher_)
+            watcher_ = createPollingWatcher(report);
+    }
+
+    std::vector<DeviceInfo> enumerate() override
+    {
+        std::vector<DeviceInfo> devices;
+        if (!ready_)
+            return devices;
+        hid_device_info* list = hid_enumerate(0, 0);
+        for (const hid_device_info* d = list; d; d = d->next) {
+            // hidapi lists a device once per top-level collection; the path is the key.
+            const bool seen = std::any_of(devices.begin(), devices.end(),
+                                          [&](const DeviceInfo& known) { return known.path == d->path; });
+            if (d->path && !seen)
+                devices.push_back({d->path, d->vendor_id, d->product_id, fromWide(d->product_string),
+                                   fromWide(d->serial_number)});
+        }
+        hid_free_enumeration(list);
+        return devices;
+    }
+
+    std::unique_ptr<DeviceHandle> open(const std::string& path) override
+    {
+        if (!ready_)
+            return nullptr;
+        hid_device* reader = hid_open_path(path.c_str());
+        if (!reader)
+            return nullptr;
+        hid_device* control = hid_open_path(path.c_str());
+        if (!control) {
+            hid_close(reader);
+            return nullptr;
+        }
+        const auto descriptor = parseReportDescriptor(readReportDescriptor(control, path));
+        return std::make_unique<HidapiHandle>(reader, control, descriptor);
+    }
+
+    void setChangeCallback(std::function<void()> callback) override { callback_ = std::move(callback); }
+
+private:
+    const bool ready_;
+    std::function<void()> callback_;
+    std::unique_ptr<QObject> watcher_; // after callback_: destroyed first
+};
+
+} // namespace
+
+std::unique_ptr<Backend> createSystemBackend()
+{
+    return std::make_unique<HidapiBackend>();
+}
+
+} // namespace hidplatform

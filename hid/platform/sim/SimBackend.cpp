@@ -1,0 +1,179 @@
+#include "SimBackend.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace hidplatform {
+
+// ---- SimDevice --------------------------------------------------------------
+
+SimDevice::SimDevice(SimDeviceSpec spec, std::string path) : spec_(std::move(spec)), path_(std::move(path)) {}
+
+void SimDevice::pushInputReport(std::vector<uint8_t> report)
+{
+    {
+        std::lock_guard lock(mutex_);
+        inputQueue_.push_back(std::move(report));
+    }
+    cv_.notify_all();
+}
+
+size_t SimDevice::queuedInputReports() const
+{
+    std::lock_guard lock(mutex_);
+    return inputQueue_.size();
+}
+
+int SimDevice::readInput(std::span<uint8_t> buf, int timeoutMs, bool& wakeRequest)
+{
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                 [&] { return unplugged_ || wakeRequest || !inputQueue_.empty(); });
+    if (unplugged_)
+        return -1;
+    wakeRequest = false;
+    if (inputQueue_.empty())
+        return 0;
+    const std::vector<uint8_t> report = std::move(inputQueue_.front());
+    inputQueue_.pop_front();
+    const size_t n = std::min(report.size(), buf.size()); // a read truncates, as on hidraw
+    std::copy_n(report.begin(), n, buf.begin());
+    return int(n);
+}
+
+void SimDevice::wake(bool& wakeRequest)
+{
+    {
+        std::lock_guard lock(mutex_);
+        wakeRequest = true;
+    }
+    cv_.notify_all();
+}
+
+void SimDevice::markUnplugged()
+{
+    present_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        unplugged_ = true;
+    }
+    cv_.notify_all();
+}
+
+// ---- SimHandle --------------------------------------------------------------
+
+class SimHandle : public DeviceHandle {
+public:
+    explicit SimHandle(std::shared_ptr<SimDevice> device) : device_(std::move(device)), readWrite_(device_->spec_.readWrite)
+    {
+        ++device_->openHandles_;
+    }
+    ~SimHandle() override { --device_->openHandles_; }
+
+    bool readWrite() const override { return readWrite_; }
+
+    int readInput(std::span<uint8_t> buf, int timeoutMs) override
+    {
+        return device_->readInput(buf, timeoutMs, wakeRequest_);
+    }
+
+    void wakeReader() override { device_->wake(wakeRequest_); }
+
+    bool setOutputReport(std::span<const uint8_t> report) override
+    {
+        if (!device_->present_)
+            return false;
+        return device_->onSetOutputReport ? device_->onSetOutputReport(report) : true;
+    }
+
+    bool getInputReport(std::span<uint8_t> report) override
+    {
+        if (!device_->present_)
+            return false;
+        return device_->onGetInputReport ? device_->onGetInputReport(report) : true;
+    }
+
+    // Like capabilities read at open time, this stays available after unplug.
+    int outputReportLength() override { return device_->spec_.outputReportLength; }
+
+    bool setInputQueueLength(int n) override
+    {
+        ++device_->queueLengthCalls_;
+        device_->lastQueueLength_ = n;
+        return true;
+    }
+
+private:
+    std::shared_ptr<SimDevice> device_;
+    const bool readWrite_;
+    bool wakeRequest_ = false; // guarded by the device's mutex
+};
+
+// ---- SimBackend -------------------------------------------------------------
+
+SimBackend::SimBackend() : context_(std::make_unique<QObject>()) {}
+
+SimBackend::~SimBackend() = default;
+
+std::shared_ptr<SimDevice> SimBackend::plug(SimDeviceSpec spec, size_t position)
+{
+    auto device = std::make_shared<SimDevice>(std::move(spec), "sim:" + std::to_string(nextId_++));
+    devices_.insert(devices_.begin() + std::ptrdiff_t(std::min(position, devices_.size())), device);
+    reportIfAuto();
+    return device;
+}
+
+void SimBackend::unplug(const std::shared_ptr<SimDevice>& device)
+{
+    const auto it = std::find(devices_.begin(), devices_.end(), device);
+    if (it == devices_.end())
+        return;
+    devices_.erase(it);
+    device->markUnplugged();
+    reportIfAuto();
+}
+
+void SimBackend::reportChange()
+{
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [this] {
+            const auto callback = callback_; // it may replace itself
+            if (callback)
+                callback();
+        },
+        Qt::QueuedConnection);
+}
+
+void SimBackend::reportIfAuto()
+{
+    if (autoReport_)
+        reportChange();
+}
+
+std::vector<DeviceInfo> SimBackend::enumerate()
+{
+    std::vector<DeviceInfo> infos;
+    for (const auto& d : devices_)
+        infos.push_back({d->path(), d->spec().vendorId, d->spec().productId, d->spec().product, d->spec().serial});
+    return infos;
+}
+
+std::unique_ptr<DeviceHandle> SimBackend::open(const std::string& path)
+{
+    const auto it = std::find_if(devices_.begin(), devices_.end(), [&](const auto& d) { return d->path() == path; });
+    if (it == devices_.end())
+        return nullptr;
+    SimDevice& device = **it;
+    ++device.openCount_;
+    if (!device.spec().openable)
+        return nullptr;
+    return std::make_unique<SimHandle>(*it);
+}
+
+void SimBackend::setChangeCallback(std::function<void()> callback)
+{
+    callback_ = std::move(callback);
+}
+
+} // namespace hidplatform

@@ -1,0 +1,341 @@
+// The reader threads behind armed devices: delivery on the main thread, in
+// order, one report at a time (the reader waits for the handler); no reader
+// for a device without read/write access; a handler that disarms, re-arms or
+// destroys its own device; a stop that drops a pending hand-over; a stress
+// run of arming, disarming and destroying against readers at full speed; and
+// clean destruction while readers run.
+
+#include "SimRig.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace hidplatform;
+
+namespace {
+
+// Waits for a condition set by another thread WITHOUT handling events, so
+// that nothing posted to the main thread runs meanwhile.
+bool waitWithoutEvents(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Feeds reports into a device as fast as its queue takes them (kept short, so
+// the queue does not grow while a reader is stopped).
+class Pusher {
+public:
+    explicit Pusher(std::shared_ptr<SimDevice> device)
+        : thread_([this, device] {
+              uint8_t n = 0;
+              while (!quit_) {
+                  if (device->queuedInputReports() < 16)
+                      device->pushInputReport({0, n++, 0xAA});
+                  else
+                      std::this_thread::sleep_for(std::chrono::microseconds(50));
+              }
+          })
+    {
+    }
+    ~Pusher()
+    {
+        quit_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+};
+
+bool onMainThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+const HidDevice::DataHandler ignore = [](HidDevice*, uint8_t, const uint8_t*, uint16_t) {};
+
+} // namespace
+
+class TestHidReader : public QObject {
+    Q_OBJECT
+private slots:
+    void deliversInOrderOneAtATime();
+    void deviceWithoutReadWriteHasNoReader();
+    void readerEndsWhenDeviceGoes();
+    void handlerActsOnItsOwnDevice_data();
+    void handlerActsOnItsOwnDevice();
+    void stopDropsPendingHandOver_data();
+    void stopDropsPendingHandOver();
+    void stressArmDisarmDestroy();
+    void destructionWithReadersRunning_data();
+    void destructionWithReadersRunning();
+};
+
+// Report k (k = 0..19) is: ID k+1, then k bytes of value k. The handler spins
+// a nested event loop each time; a reader that did not wait for it would
+// deliver the next report inside.
+void TestHidReader::deliversInOrderOneAtATime()
+{
+    constexpr int Count = 20;
+    SimRig rig;
+    auto a = rig.plug("A");
+    QVERIFY(catchUp());
+    auto dev = rig.ctl->checkOutNext(); // no default handler: not armed yet
+    QVERIFY(!dev->readerRunning());
+    for (int k = 0; k < Count; ++k) {
+        std::vector<uint8_t> report(size_t(k) + 1, uint8_t(k));
+        report[0] = uint8_t(k + 1);
+        a->pushInputReport(report);
+    }
+
+    std::vector<int> ids, sizes, queuedDuring;
+    bool sane = true; // main thread, right device, right bytes, not re-entered
+    int depth = 0;
+    dev->setOnData([&](HidDevice* d, uint8_t id, const uint8_t* data, uint16_t size) {
+        sane = sane && depth++ == 0 && onMainThread() && d == dev.get()
+               && std::all_of(data, data + size, [&](uint8_t b) { return b == size; });
+        ids.push_back(id);
+        sizes.push_back(size);
+        queuedDuring.push_back(int(a->queuedInputReports()));
+        QTest::qWait(5);
+        --depth;
+    });
+    QVERIFY(dev->readerRunning());
+
+    QTRY_COMPARE(ids.size(), size_t(Count));
+    QVERIFY(sane);
+    for (int k = 0; k < Count; ++k) {
+        QCOMPARE(ids[k], k + 1);
+        QCOMPARE(sizes[k], k);
+        QCOMPARE(queuedDuring[k], Count - 1 - k); // the reader took the next one only after the handler
+    }
+}
+
+void TestHidReader::deviceWithoutReadWriteHasNoReader()
+{
+    SimRig rig;
+    int hits = 0;
+    rig.ctl->setOnDeviceData([&](HidDevice*, uint8_t, const uint8_t*, uint16_t) { ++hits; });
+    auto a = rig.plug("A");
+    a->spec().readWrite = false;
+    QVERIFY(catchUp());
+
+    auto dev = rig.ctl->checkOutNext();
+    QVERIFY(dev); // listed all the same
+    QVERIFY(!dev->readWrite());
+    QVERIFY(dev->onData());
+    QVERIFY(!dev->readerRunning());
+    dev->setOnData(ignore);
+    QVERIFY(!dev->readerRunning());
+    a->pushInputReport({0, 1});
+    QVERIFY(catchUp());
+    QCOMPARE(hits, 0);
+    QCOMPARE(a->queuedInputReports(), size_t(1));
+}
+
+void TestHidReader::readerEndsWhenDeviceGoes()
+{
+    SimRig rig;
+    rig.sim->setAutoReport(false);
+    auto a = rig.plug("A");
+    QVERIFY(catchUp());
+    auto dev = rig.ctl->checkOutNext();
+    dev->setOnData(ignore);
+    QVERIFY(dev->readerRunning());
+
+    rig.sim->unplug(a);
+    QTRY_VERIFY(!dev->readerRunning());
+    QVERIFY(dev->pluggedIn()); // no scan yet
+    dev->setOnData({});        // joins the ended reader
+    dev.reset();
+    QCOMPARE(a->openHandles(), 0);
+}
+
+void TestHidReader::handlerActsOnItsOwnDevice_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("toFirst");
+    QTest::addColumn<int>("toSecond");
+    QTest::addColumn<int>("leftQueued");
+    QTest::newRow("disarms it: the rest stay unread") << "disarm" << 1 << 0 << 2;
+    QTest::newRow("destroys it: the rest stay unread") << "destroy" << 1 << 0 << 2;
+    QTest::newRow("re-arms it: a new reader takes the rest") << "rearm" << 1 << 2 << 0;
+}
+
+void TestHidReader::handlerActsOnItsOwnDevice()
+{
+    QFETCH(QString, action);
+    QFETCH(int, toFirst);
+    QFETCH(int, toSecond);
+    QFETCH(int, leftQueued);
+
+    SimRig rig;
+    auto a = rig.plug("A");
+    QVERIFY(catchUp());
+    auto dev = rig.ctl->checkOutNext();
+    for (uint8_t n = 1; n <= 3; ++n)
+        a->pushInputReport({0, n});
+
+    int first = 0, second = 0;
+    const HidDevice::DataHandler secondHandler = [&](HidDevice*, uint8_t, const uint8_t*, uint16_t) { ++second; };
+    dev->setOnData([&](HidDevice* d, uint8_t, const uint8_t*, uint16_t) {
+        ++first;
+        if (action == "disarm") {
+            d->setOnData({});
+        } else if (action == "destroy") {
+            dev.reset(); // the handler running now is a copy; nothing touches the object after this
+        } else {
+            d->setOnData({});
+            d->setOnData(secondHandler);
+        }
+    });
+
+    QTRY_COMPARE(first + second, toFirst + toSecond);
+    QVERIFY(catchUp());
+    QVERIFY(catchUp());
+    QCOMPARE(first, toFirst);
+    QCOMPARE(second, toSecond);
+    QCOMPARE(a->queuedInputReports(), size_t(leftQueued));
+    if (action == "destroy")
+        QCOMPARE(a->openHandles(), 0);
+    else
+        QCOMPARE(dev->readerRunning(), action == "rearm");
+}
+
+void TestHidReader::stopDropsPendingHandOver_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("disarmed") << false;
+    QTest::newRow("destroyed") << true;
+}
+
+// The reader has taken the report and posted (or is about to post) its hand-
+// over; the main thread stops it before handling events. The posted call must
+// then do nothing: no handler call, no touch of a destroyed object.
+void TestHidReader::stopDropsPendingHandOver()
+{
+    QFETCH(bool, destroy);
+    SimRig rig;
+    auto a = rig.plug("A");
+    QVERIFY(catchUp());
+    auto dev = rig.ctl->checkOutNext();
+    int hits = 0;
+    dev->setOnData([&](HidDevice*, uint8_t, const uint8_t*, uint16_t) { ++hits; });
+
+    a->pushInputReport({0, 1});
+    QVERIFY(waitWithoutEvents([&] { return a->queuedInputReports() == 0; }));
+    if (destroy)
+        dev.reset();
+    else
+        dev->setOnData({});
+    QVERIFY(catchUp());
+    QCOMPARE(hits, 0);
+}
+
+void TestHidReader::stressArmDisarmDestroy()
+{
+    constexpr int DeviceCount = 2;
+    constexpr int Rounds = 400;
+    SimRig rig;
+    std::vector<std::shared_ptr<SimDevice>> sims;
+    for (int i = 0; i < DeviceCount; ++i)
+        sims.push_back(rig.plug(QString("D%1").arg(i)));
+    QVERIFY(catchUp());
+
+    std::vector<HidDevice*> live;
+    int delivered = 0;
+    bool sane = true; // main thread, a live object, never re-entered
+    int depth = 0;
+    const HidDevice::DataHandler handler = [&](HidDevice* d, uint8_t, const uint8_t* data, uint16_t size) {
+        sane = sane && depth++ == 0 && onMainThread() && std::count(live.begin(), live.end(), d) == 1
+               && size == 2 && data[1] == 0xAA;
+        if (++delivered % 50 == 0)
+            d->setOnData({}); // now and then a handler disarms its own device
+        --depth;
+    };
+    rig.ctl->setOnDeviceData(handler);
+    Devices out;
+    auto handOut = [&] {
+        out = handOutAll(*rig.ctl);
+        live.clear();
+        for (const auto& d : out)
+            live.push_back(d.get());
+    };
+    handOut();
+    QCOMPARE(out.size(), size_t(DeviceCount));
+
+    {
+        std::vector<std::unique_ptr<Pusher>> pushers;
+        for (const auto& s : sims)
+            pushers.push_back(std::make_unique<Pusher>(s));
+        for (int round = 0; round < Rounds; ++round) {
+            HidDevice& d = *out[size_t(round) % DeviceCount];
+            switch (round % 4) {
+            case 0: d.setOnData({}); d.setOnData(handler); break;
+            case 1: d.setOnData(handler); break;
+            case 2: out.clear(); handOut(); break; // give back with readers running, hand out again
+            case 3: d.setOnData({}); break;
+            }
+            QCoreApplication::processEvents();
+        }
+
+        // Still delivering after all that.
+        const int before = delivered;
+        for (const auto& d : out)
+            d->setOnData(handler);
+        QTRY_VERIFY(delivered > before + 10);
+    }
+    QVERIFY(sane);
+    out.clear();
+    for (const auto& s : sims)
+        QCOMPARE(s->openHandles(), 0);
+}
+
+void TestHidReader::destructionWithReadersRunning_data()
+{
+    QTest::addColumn<bool>("controllerFirst");
+    QTest::newRow("devices first") << false;
+    QTest::newRow("controller first") << true;
+}
+
+void TestHidReader::destructionWithReadersRunning()
+{
+    QFETCH(bool, controllerFirst);
+    auto rig = std::make_unique<SimRig>();
+    std::vector<std::shared_ptr<SimDevice>> sims;
+    for (int i = 0; i < 3; ++i)
+        sims.push_back(rig->plug(QString("D%1").arg(i)));
+    int delivered = 0;
+    rig->ctl->setOnDeviceData([&](HidDevice*, uint8_t, const uint8_t*, uint16_t) { ++delivered; });
+    QVERIFY(catchUp());
+    Devices out = handOutAll(*rig->ctl);
+
+    std::vector<std::unique_ptr<Pusher>> pushers;
+    for (const auto& s : sims)
+        pushers.push_back(std::make_unique<Pusher>(s));
+    QTRY_VERIFY(delivered > 30);
+
+    if (controllerFirst)
+        rig.reset();
+    out.clear();
+    rig.reset();
+    pushers.clear();
+    for (const auto& s : sims)
+        QCOMPARE(s->openHandles(), 0);
+    QVERIFY(catchUp()); // nothing posted by a reader is left to run
+}
+
+QTEST_GUILESS_MAIN(TestHidReader)
+#include "tst_hidreader.moc"

@@ -1,0 +1,79 @@
+// The hidapi backend on whatever this machine has (often no HID device at
+// all): the sysfs descriptor path it derives from a device path, and that
+// the system backend enumerates stably, keys its devices uniquely, refuses
+// a path that is no device, and serves a controller. Its transfers on real
+// devices are tested on a virtual machine with uhid devices.
+
+#include "HidController.h"
+#include "hidapi/HidrawSysfs.h"
+
+#include <QTest>
+
+#include <set>
+
+using namespace hidplatform;
+
+class TestPlatformHidapi : public QObject {
+    Q_OBJECT
+private slots:
+    void hidrawDescriptorFile_data();
+    void hidrawDescriptorFile();
+    void systemBackendEnumeratesStably();
+    void systemBackendServesController();
+};
+
+void TestPlatformHidapi::hidrawDescriptorFile_data()
+{
+    QTest::addColumn<QString>("devicePath");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("hidraw0") << "/dev/hidraw0" << "/sys/class/hidraw/hidraw0/device/report_descriptor";
+    QTest::newRow("two digits") << "/dev/hidraw12" << "/sys/class/hidraw/hidraw12/device/report_descriptor";
+    QTest::newRow("no number") << "/dev/hidraw" << "";
+    QTest::newRow("letters after the number") << "/dev/hidraw1a" << "";
+    QTest::newRow("path climbing out") << "/dev/hidraw0/../../etc/passwd" << "";
+    QTest::newRow("other node") << "/dev/sda" << "";
+    QTest::newRow("relative") << "hidraw0" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestPlatformHidapi::hidrawDescriptorFile()
+{
+    QFETCH(QString, devicePath);
+    QFETCH(QString, file);
+    QCOMPARE(QString::fromStdString(hidplatform::hidrawDescriptorFile(devicePath.toStdString())), file);
+    if (file.isEmpty())
+        QVERIFY(readHidrawDescriptor(devicePath.toStdString()).empty());
+}
+
+void TestPlatformHidapi::systemBackendEnumeratesStably()
+{
+    auto backend = createSystemBackend();
+    QVERIFY(backend);
+    const auto first = backend->enumerate();
+    const auto second = backend->enumerate();
+    QVERIFY(first == second);
+    std::set<std::string> paths;
+    for (const DeviceInfo& d : first) {
+        QVERIFY(!d.path.empty());
+        QVERIFY2(paths.insert(d.path).second, d.path.c_str());
+    }
+    QVERIFY(!backend->open("/dev/lydrano-no-such-hidraw"));
+}
+
+void TestPlatformHidapi::systemBackendServesController()
+{
+    auto backend = createSystemBackend();
+    const size_t present = backend->enumerate().size();
+    HidController ctl(std::move(backend));
+    int notifications = 0;
+    ctl.onDeviceChange = [&](HidController*) { ++notifications; };
+    QTRY_COMPARE(notifications, 1);
+    // Devices this user may not open are skipped, so at most those present.
+    std::vector<std::unique_ptr<HidDevice>> out;
+    while (auto d = ctl.checkOutNext())
+        out.push_back(std::move(d));
+    QVERIFY(out.size() <= present);
+}
+
+QTEST_GUILESS_MAIN(TestPlatformHidapi)
+#include "tst_platformhidapi.moc"
