@@ -1,0 +1,41 @@
+#include "Dialogs.h"
+
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace Dialogs {
+namespace {
+
+// A box with exactly one button "OK", which Enter and Escape also press.
+void addOkButton(QMessageBox& box)
+{
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+}
+
+} // namespace
+
+void showDeviceError(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"), text, QMessageBox::NoButton);
+    addOkButton(box);
+    box.exec(); // application-modal; its own loop keeps handling events
+}
+
+void showOwnerlessBox(const QString& text, const QString& caption, Icon icon)
+{
+    // No parent and no modality: the main window stays usable and its
+    // handlers run while the box waits, as with a system box without owner.
+    QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Warning, caption, text,
+                    QMessageBox::NoButton);
+    addOkButton(box);
+    box.setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+    box.show();
+    loop.exec(); // also ends when the application quits
+}
+
+} // namespace Dialogs

@@ -1,0 +1,174 @@
+// The formatting of the five address lines: the four alignment radio buttons,
+// "empty" and "QVT", the typing limit of the edits, and the wiring of the
+// window's formatting and transfer controls (wireControls).
+
+#include "FormLydranoAdresse.h"
+#include "ui_FormLydranoAdresse.h"
+
+#include "Dialogs.h"
+#include "address/Alignment.h"
+#include "address/Ansi1252.h"
+#include "address/DefaultLines.h"
+
+#include <QValidator>
+
+namespace FormLydranoAdresse {
+namespace {
+
+using Alignment::Kind;
+
+// The typing limit of an address edit. Typing may not make the text longer
+// than 24 characters, unless it gets no longer than it was (a text set by the
+// program, such as the 25 characters Adresse3 starts with, can still be
+// edited and shortened), and may not bring in a character that Windows-1252
+// cannot hold. Text set by the program is not checked (setText bypasses
+// validators), unlike QLineEdit::setMaxLength, which would cut it.
+class AddressLineValidator : public QValidator {
+public:
+    explicit AddressLineValidator(QLineEdit* edit) : QValidator(edit), edit_(edit) {}
+
+    State validate(QString& input, int&) const override
+    {
+        const QString before = edit_->text();
+        if (input.size() > AddrLineCapacity && input.size() > before.size())
+            return Invalid;
+        if (!Ansi1252::representable(input) && Ansi1252::representable(before))
+            return Invalid;
+        return Acceptable;
+    }
+
+private:
+    QLineEdit* edit_;
+};
+
+std::array<QLineEdit*, AddrLineCount> addressEdits(Ui::TLydrano* ui)
+{
+    return {ui->Adresse1, ui->Adresse2, ui->Adresse3, ui->Adresse4, ui->Adresse5};
+}
+
+Alignment::Lines editTexts(Ui::TLydrano* ui)
+{
+    Alignment::Lines texts;
+    const auto edits = addressEdits(ui);
+    for (int i = 0; i < AddrLineCount; ++i)
+        texts[i] = Ansi1252::fromUnicode(edits[i]->text());
+    return texts;
+}
+
+void writeBack(Ui::TLydrano* ui)
+{
+    const auto edits = addressEdits(ui);
+    for (int i = 0; i < AddrLineCount; ++i)
+        edits[i]->setText(Ansi1252::toUnicode(AddrLines[i].str()));
+}
+
+// One box per refused line, in line order, each waiting for OK.
+void showRefusals(Kind kind, const std::vector<int>& lines)
+{
+    for (int line : lines) {
+        const Alignment::Refusal r = Alignment::refusal(kind, line);
+        Dialogs::showOwnerlessBox(r.text, r.caption, r.warning ? Dialogs::Icon::Warning : Dialogs::Icon::Error);
+    }
+}
+
+// Unchecks a radio button from code. An auto-exclusive radio button cannot be
+// unchecked while it is the checked one of its group, so exclusivity is
+// lifted for the moment. Unchecking runs no operation (see wireControls).
+void uncheck(QRadioButton* button)
+{
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(true);
+}
+
+// "Center" and "Right": the full edit texts are checked before anything is
+// taken; after a refusal the radio button is unchecked again.
+void centerOrRight(Ui::TLydrano* ui, Kind kind, QRadioButton* button)
+{
+    const Alignment::Lines texts = editTexts(ui);
+    const std::vector<int> refused = Alignment::refusedLines(kind, texts);
+    if (!refused.empty()) {
+        showRefusals(kind, refused);
+        uncheck(button);
+        return;
+    }
+    AddrLines = Alignment::alignLines(kind, Alignment::takeLines(texts));
+    writeBack(ui);
+}
+
+} // namespace
+
+void TLydrano::LinksbuendigClick(QObject*)
+{
+    AddrLines = Alignment::alignLines(Kind::Left, Alignment::takeLines(editTexts(ui_.get())));
+    writeBack(ui_.get());
+}
+
+void TLydrano::EingeruecktClick(QObject*)
+{
+    const Alignment::Lines texts = editTexts(ui_.get());
+    AddrLines = Alignment::takeLines(texts);
+    const std::vector<int> refused = Alignment::refusedLines(Kind::Indented, texts);
+    if (!refused.empty()) {
+        showRefusals(Kind::Indented, refused); // the radio button stays checked
+        return;
+    }
+    AddrLines = Alignment::alignLines(Kind::Indented, AddrLines);
+    writeBack(ui_.get());
+}
+
+void TLydrano::ZentriertClick(QObject*)
+{
+    centerOrRight(ui_.get(), Kind::Center, ui_->Zentriert);
+}
+
+void TLydrano::RechtsbuendigClick(QObject*)
+{
+    centerOrRight(ui_.get(), Kind::Right, ui_->Rechtsbuendig);
+}
+
+void TLydrano::Button1Click(QObject*)
+{
+    for (QLineEdit* edit : addressEdits(ui_.get()))
+        edit->clear();
+}
+
+void TLydrano::Button2Click(QObject*)
+{
+    const auto edits = addressEdits(ui_.get());
+    for (int i = 0; i < AddrLineCount; ++i)
+        edits[i]->setText(Ansi1252::toUnicode(DefaultAddressLines[i]));
+}
+
+// Connects the controls of the formatting and the transfer to their handlers
+// and puts the typing limit on the address edits. A radio button runs its
+// operation only when it becomes checked (by the user or by code); clicking
+// the checked one and unchecking from code run nothing.
+void TLydrano::wireControls()
+{
+    Ui::TLydrano* ui = ui_.get();
+    for (QLineEdit* edit : addressEdits(ui))
+        edit->setValidator(new AddressLineValidator(edit));
+
+    const auto onChecked = [this](QRadioButton* button, void (TLydrano::*handler)(QObject*)) {
+        connect(button, &QRadioButton::toggled, this, [this, handler](bool checked) {
+            if (checked)
+                (this->*handler)(this);
+        });
+    };
+    onChecked(ui->Linksbuendig, &TLydrano::LinksbuendigClick);
+    onChecked(ui->Eingerueckt, &TLydrano::EingeruecktClick);
+    onChecked(ui->Zentriert, &TLydrano::ZentriertClick);
+    onChecked(ui->Rechtsbuendig, &TLydrano::RechtsbuendigClick);
+
+    const auto onClick = [this](QPushButton* button, void (TLydrano::*handler)(QObject*)) {
+        connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(this); });
+    };
+    onClick(ui->Button1, &TLydrano::Button1Click);
+    onClick(ui->Button2, &TLydrano::Button2Click);
+    onClick(ui->Adresse_lesen, &TLydrano::Adresse_lesenClick);
+    onClick(ui->Adresse_schreiben, &TLydrano::Adresse_schreibenClick);
+    onClick(ui->ButtonAbbruch, &TLydrano::ButtonAbbruchClick);
+}
+
+} // namespace FormLydranoAdresse

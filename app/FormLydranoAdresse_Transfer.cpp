@@ -1,0 +1,188 @@
+// The read and the write of the address header, Cancel, the hand-over of the
+// response frame (HID_Empfang) and its check (Checkin).
+//
+// Each operation runs inside its button's click handler and waits by pumping
+// events, so Cancel, closing, list clicks, the formatting buttons, device
+// changes and even a second operation can run in the middle of one; the
+// unit-level flags carry what they change to the waiting operation.
+
+#include "FormLydranoAdresse.h"
+#include "ui_FormLydranoAdresse.h"
+
+#include "HIDReader.h"
+#include "MessagePump.h"
+#include "ResponseFrame.h"
+#include "address/AddressBlock.h"
+#include "address/Ansi1252.h"
+#include "resources/Strings.h"
+
+#include <QLocale>
+#include <QTime>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace FormLydranoAdresse {
+namespace {
+
+// Between two tests of the flags the wait sleeps in the event dispatcher
+// (events are handled as they arrive); a Cancel or a close is seen within
+// this time.
+constexpr uint16_t WaitSliceMs = 10;
+
+void setBusy(Ui::TLydrano* ui)
+{
+    ui->Adresse_lesen->setEnabled(false);
+    ui->Adresse_schreiben->setEnabled(false);
+}
+
+// The order is part of the contract: Cancel first, then read, then write.
+void restoreIdle(Ui::TLydrano* ui)
+{
+    ui->ButtonAbbruch->setEnabled(false);
+    ui->Adresse_lesen->setEnabled(true);
+    ui->Adresse_schreiben->setEnabled(true);
+}
+
+// Ends when a frame has been copied or the user cancelled or closed; at least
+// one pass of the pump. The exchange normally delivers its frame before it
+// returns, so the first test normally ends the wait.
+void waitForResponse()
+{
+    MessagePump::processPending();
+    while (!ResponseReady && !CancelRequested)
+        MessagePump::msecDelay(WaitSliceMs);
+}
+
+bool answered(TLydrano* window, uint16_t command)
+{
+    return ResponseReady && window->Checkin() && ResponseCommand == command;
+}
+
+std::array<QLineEdit*, AddrLineCount> addressEdits(Ui::TLydrano* ui)
+{
+    return {ui->Adresse1, ui->Adresse2, ui->Adresse3, ui->Adresse4, ui->Adresse5};
+}
+
+// Makes the chosen instrument current. When that fails the operation ends
+// here with " Error !", for the read and the write alike, and sends nothing.
+bool selectInstrument(Ui::TLydrano* ui, HIDReader::THID_Unit* unit)
+{
+    if (unit->SelectDevice(SelectedDevice))
+        return true;
+    ui->Status->setText(QStringLiteral(" Error !"));
+    restoreIdle(ui);
+    unit->ReleaseDevice();
+    return false;
+}
+
+// The common end of an operation after its exchange.
+void endOperation(Ui::TLydrano* ui, HIDReader::THID_Unit* unit)
+{
+    restoreIdle(ui);
+    MessagePump::processPending();
+    unit->ReleaseDevice();
+}
+
+} // namespace
+
+void TLydrano::Adresse_lesenClick(QObject*)
+{
+    Ui::TLydrano* ui = ui_.get();
+    setBusy(ui);
+    CancelRequested = false;
+    ui->ButtonAbbruch->setEnabled(true);
+    ui->Status->setText(Strings::load(Strings::Id::ReadAddress));
+    MessagePump::processPending();
+    RecvBuf.fill(0);
+
+    HIDReader::THID_Unit* unit = HIDReader::HID_Unit;
+    if (!selectInstrument(ui, unit))
+        return;
+    ResponseReady = false;
+    unit->SendCommand(CMD_READ_ADDRESS, SendBuf, 0);
+    waitForResponse();
+
+    if (answered(this, CMD_READ_ADDRESS)) {
+        ui->Status->setText(QStringLiteral(" OK "));
+        const AddressBlock::Decoded d = AddressBlock::decode(RecvBuf);
+        const auto edits = addressEdits(ui);
+        for (int i = 0; i < AddrLineCount; ++i) {
+            AddrLines[i] = d.lines[i];
+            edits[i]->setText(Ansi1252::toUnicode(d.lines[i]));
+        }
+        if (d.center)
+            ZentriertClick(this);
+        if (d.right)
+            RechtsbuendigClick(this);
+    } else {
+        ui->Status->setText(QStringLiteral(" Error !"));
+    }
+    endOperation(ui, unit);
+}
+
+void TLydrano::Adresse_schreibenClick(QObject*)
+{
+    Ui::TLydrano* ui = ui_.get();
+    setBusy(ui);
+    ui->ButtonAbbruch->setEnabled(true);
+    ui->Status->setText(Strings::load(Strings::Id::SendAddress));
+    MessagePump::processPending();
+    CancelRequested = false;
+
+    HIDReader::THID_Unit* unit = HIDReader::HID_Unit;
+    if (!selectInstrument(ui, unit))
+        return;
+    RecvBuf.fill(0);
+    MessagePump::processPending();
+
+    AddressBlock::Lines texts;
+    const auto edits = addressEdits(ui);
+    for (int i = 0; i < AddrLineCount; ++i)
+        texts[i] = Ansi1252::fromUnicode(edits[i]->text());
+    const AddressBlock::Mark mark =
+        AddressBlock::writeMark(SelectedDevice, ui->Rechtsbuendig->isChecked(), ui->Zentriert->isChecked());
+    AddrLines = AddressBlock::writeLines(texts, mark);
+    const auto payload = AddressBlock::encode(AddrLines);
+    std::copy(payload.begin(), payload.end(), SendBuf.begin()); // bytes 0..125; the rest untouched
+
+    ResponseReady = false;
+    unit->SendCommand(CMD_WRITE_ADDRESS, SendBuf, AddressBlock::WritePayloadSize / 2);
+    waitForResponse();
+
+    ui->Status->setText(answered(this, CMD_WRITE_ADDRESS) ? QStringLiteral(" OK ") : QStringLiteral(" Fehler !"));
+    endOperation(ui, unit);
+}
+
+void TLydrano::ButtonAbbruchClick(QObject*)
+{
+    CancelRequested = true;
+    restoreIdle(ui_.get());
+}
+
+// Takes the frame of HID_Unit over into RecvBuf. A frame longer than RecvBuf
+// is refused with an exception thrown back into the exchange that raised
+// OnData, which then delivers its error frame instead; nothing is copied and
+// ResponseReady is left alone.
+void TLydrano::HID_Empfang(QObject*)
+{
+    const HIDReader::THID_Unit* unit = HIDReader::HID_Unit;
+    const int32_t length = unit->FrameLength;
+    if (length <= 0) // no frame (a negative length is no frame either)
+        return;
+    if (length > BufSize)
+        throw std::length_error("response frame longer than RecvBuf");
+    RecvBuf.fill(0);
+    controls()->Text_Datum->setText(QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat));
+    std::copy_n(unit->Frame.begin(), length, RecvBuf.begin());
+    ResponseReady = true;
+}
+
+bool TLydrano::Checkin()
+{
+    const hidprotocol::FrameCheck check = hidprotocol::checkFrame(RecvBuf);
+    ResponseCommand = check.command;
+    return check.valid;
+}
+
+} // namespace FormLydranoAdresse
