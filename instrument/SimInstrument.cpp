@@ -13,8 +13,11 @@ SimInstrument::SimInstrument(hidplatform::SimBackend* backend, std::shared_ptr<h
         if (!backend_)
             return;
         QTimer::singleShot(0, &context_, [this] {
-            if (device_->present())
-                backend_->unplug(device_);
+            if (!device_->present())
+                return;
+            backend_->unplug(device_);
+            if (onUnplugged)
+                onUnplugged();
         });
     };
 }

@@ -44,6 +44,12 @@ public:
     // Changes the output report length of the model and of the device alike.
     void setOutputReportLength(int outLen);
 
+    // Run right after the model's unplug request has unplugged the device, in
+    // the same event. The sim reports the change later, on the event loop, as
+    // a platform does; a test that needs the controller to know at once (a
+    // real platform's scan runs at the removal itself) rescans here.
+    std::function<void()> onUnplugged;
+
 private:
     hidplatform::SimBackend* backend_;
     std::shared_ptr<hidplatform::SimDevice> device_;

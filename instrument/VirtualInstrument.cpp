@@ -67,8 +67,9 @@ bool VirtualInstrument::setOutputReport(std::span<const uint8_t> report)
     busyReport_ = {};
     putWord(busyReport_, 1, command);
     busyReport_[4] = 255;
-    if (faults_.busyAt == EveryReport || faults_.busyAt == taken_)
-        busyLeft_ = faults_.busyPolls;
+    const bool busyHere = faults_.busyAt == EveryReport
+        || (taken_ >= faults_.busyAt && taken_ - faults_.busyAt < faults_.busyReports);
+    busyLeft_ = busyHere ? faults_.busyPolls : 0;
     ++taken_;
     return true;
 }

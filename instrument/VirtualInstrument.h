@@ -52,10 +52,12 @@ public:
 
     struct Faults {
         // After the output report with this number (0-based, counting every
-        // report taken), or after every report, the next busyPolls fetches
-        // answer busy: the echo of that report and byte 4 = 255.
+        // report taken) and the busyReports - 1 reports after it, or after
+        // every report, the next busyPolls fetches answer busy: the echo of
+        // that report and byte 4 = 255. Any other report ends the busy time.
         int busyPolls = 0;
         int busyAt = EveryReport;
+        int busyReports = 1;
         // Echo this word instead of the command in every report that is not
         // busy (0xFFFF: the FF FF echo; anything else: a wrong echo).
         std::optional<uint16_t> echo;

@@ -79,6 +79,7 @@ private slots:
     void answers();
     void busy_data();
     void busy();
+    void newReportEndsBusyTime();
     void echoFaults_data();
     void echoFaults();
     void failedTransfers();
@@ -208,20 +209,24 @@ void tst_Instrument::busy_data()
 {
     QTest::addColumn<int>("busyAt");
     QTest::addColumn<int>("busyPolls");
+    QTest::addColumn<int>("busyReports");
     QTest::addColumn<QList<int>>("busyFetches"); // per data report of a write: busy answers before the real one
-    QTest::newRow("middle report busy for 3 polls") << 1 << 3 << QList<int>{0, 3, 0};
-    QTest::newRow("last report busy for 5 polls") << 2 << 5 << QList<int>{0, 0, 5};
-    QTest::newRow("every report busy for 2 polls") << VirtualInstrument::EveryReport << 2 << QList<int>{2, 2, 2};
+    QTest::newRow("middle report busy for 3 polls") << 1 << 3 << 1 << QList<int>{0, 3, 0};
+    QTest::newRow("last report busy for 5 polls") << 2 << 5 << 1 << QList<int>{0, 0, 5};
+    QTest::newRow("middle and last busy for 2 polls") << 1 << 2 << 2 << QList<int>{0, 2, 2};
+    QTest::newRow("every report busy for 2 polls") << VirtualInstrument::EveryReport << 2 << 1 << QList<int>{2, 2, 2};
 }
 
 void tst_Instrument::busy()
 {
     QFETCH(int, busyAt);
     QFETCH(int, busyPolls);
+    QFETCH(int, busyReports);
     QFETCH(QList<int>, busyFetches);
     VirtualInstrument model;
     model.faults().busyAt = busyAt;
     model.faults().busyPolls = busyPolls;
+    model.faults().busyReports = busyReports;
     const auto plans = planDataReports(63, 29);
     const Bytes payload = numbered(126);
     for (size_t i = 0; i < plans.size(); ++i) {
@@ -242,6 +247,19 @@ void tst_Instrument::busy()
         QCOMPARE(busyCount, busyFetches[int(i)]);
     }
     QVERIFY(std::equal(model.addressBlock().begin(), model.addressBlock().end(), payload.begin()));
+}
+
+void tst_Instrument::newReportEndsBusyTime()
+{
+    VirtualInstrument model;
+    model.faults().busyAt = 0;
+    model.faults().busyPolls = 5;
+    Host host{model};
+    Bytes out(65);
+    buildFollowUpRequest(out, 0x0120, 1);
+    model.setOutputReport(out);
+    QCOMPARE(host.fetch()[4], 255);
+    QCOMPARE(host.sendCommand(0x0120, {})[0][4], 29); // report 1 is not busy, whatever was left
 }
 
 void tst_Instrument::echoFaults_data()
