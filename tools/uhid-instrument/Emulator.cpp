@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -27,6 +28,12 @@ const char* reportTypeName(uint8_t type)
     case UHID_INPUT_REPORT: return "input";
     default: return "unknown";
     }
+}
+
+bool parseCount(std::string_view text, int* n)
+{
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *n);
+    return ec == std::errc() && end == text.data() + text.size() && *n >= 0;
 }
 
 constexpr auto ReadyTimeout = std::chrono::seconds(20);
@@ -200,8 +207,12 @@ void Emulator::handleCommand(std::string_view line)
     const auto words = splitWords(line);
     if (words.empty())
         return;
+    int n = 0;
     if (words[0] == "quit") {
         quit_ = true;
+    } else if (words[0] == "push" && words.size() == 2 && parseCount(words[1], &n)) {
+        for (int i = 0; i < n; ++i)
+            push();
     } else if (words[0] == "input" && words.size() >= 2) {
         std::string hex;
         for (size_t i = 1; i < words.size(); ++i)

@@ -36,6 +36,7 @@ Test hooks:
                         00 00 02 02 then a 32-bit counter (high byte first), from 0
   --commands            read control commands from standard input, one a line:
                           input HEX     send HEX as an unsolicited input report
+                          push N        send the next N reports of the --push-every series
                           set OPTIONS   change instrument options (as above)
                           quit          destroy the device and end
   --log FILE            append one line per event: start, open, close, stop,
