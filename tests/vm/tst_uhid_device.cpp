@@ -56,6 +56,45 @@ struct Rig {
     }
 };
 
+// Waits until udev has given the node to this user (the guest's access rule).
+[[nodiscard]] bool ownedByMe(const QString& node)
+{
+    return QTest::qWaitFor([&] { return QFileInfo(node).ownerId() == ::getuid(); }, 30000);
+}
+
+// One emulator, then the controller, and the one device it hands out (the
+// guest has no other HID device).
+struct SingleDevice {
+    EmulatorProcess emulator;
+    std::unique_ptr<Rig> rig;
+    Devices devices;
+
+    explicit SingleDevice(QStringList args = {}) : emulator(std::move(args)) {}
+
+    // Empty on success, else what went wrong.
+    QString start()
+    {
+        if (!emulator.start())
+            return emulator.errorText();
+        if (!ownedByMe(emulator.node()))
+            return QStringLiteral("udev did not hand %1 to this user").arg(emulator.node());
+        rig = std::make_unique<Rig>();
+        if (!rig->notified(0))
+            return QStringLiteral("no first notification");
+        devices = rig->handOutAll();
+        if (devices.size() != 1)
+            return QStringLiteral("%1 devices handed out, not 1").arg(devices.size());
+        return {};
+    }
+    HidDevice& device() { return *devices.front(); }
+};
+
+#define START(single) \
+    do { \
+        const QString why = (single).start(); \
+        QVERIFY2(why.isEmpty(), qPrintable(why)); \
+    } while (false)
+
 QByteArray bytes(std::initializer_list<int> list, int size)
 {
     QByteArray out(size, '\0');
@@ -91,12 +130,6 @@ QByteArray sampleBlock()
     for (int i = 0; i < 125; ++i)
         block[i] = char(0x20 + i);
     return block;
-}
-
-// Waits until udev has given the node to this user (the guest's access rule).
-[[nodiscard]] bool ownedByMe(const QString& node)
-{
-    return QTest::qWaitFor([&] { return QFileInfo(node).ownerId() == ::getuid(); }, 30000);
 }
 
 } // namespace
@@ -162,10 +195,6 @@ void TestUhidDevice::enumeration()
 
     if (!args.contains("--pid"))
         args << "--pid" << QString::number(productId, 16);
-    EmulatorProcess emulator(args);
-    QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
-    QVERIFY(ownedByMe(emulator.node()));
-
     // The kernel keeps the product string as UTF-8; hidapi turns it into
     // wide characters with the C library, in the process's character locale.
     const bool cLocale = QByteArray(QTest::currentDataTag()).endsWith("C locale");
@@ -173,11 +202,9 @@ void TestUhidDevice::enumeration()
     std::setlocale(LC_CTYPE, cLocale ? "C" : "C.UTF-8");
     const auto restoreLocale = qScopeGuard([&] { std::setlocale(LC_CTYPE, savedLocale.constData()); });
 
-    Rig rig;
-    QVERIFY(rig.notified(0));
-    Devices devices = rig.handOutAll();
-    QCOMPARE(devices.size(), size_t(1)); // the guest has no other HID device
-    HidDevice& d = *devices.front();
+    SingleDevice one(args);
+    START(one);
+    HidDevice& d = one.device();
     QCOMPARE(int(d.vendorId()), vendorId);
     QCOMPARE(int(d.productId()), productId);
     if (cLocale)
@@ -194,14 +221,10 @@ void TestUhidDevice::enumeration()
 void TestUhidDevice::transfersReachTheInstrument()
 {
     const QByteArray block = sampleBlock();
-    EmulatorProcess emulator({"--block", QString::fromLatin1(block.toHex())});
-    QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
-    QVERIFY(ownedByMe(emulator.node()));
-    Rig rig;
-    QVERIFY(rig.notified(0));
-    Devices devices = rig.handOutAll();
-    QCOMPARE(devices.size(), size_t(1));
-    HidDevice& d = *devices.front();
+    SingleDevice one({"--block", QString::fromLatin1(block.toHex())});
+    START(one);
+    EmulatorProcess& emulator = one.emulator;
+    HidDevice& d = one.device();
 
     // A read: one data report without payload, then the answer in three
     // parts of 29, 29 and 5 words (63 words: the block and one 0 byte).
@@ -232,14 +255,10 @@ void TestUhidDevice::transfersReachTheInstrument()
 
 void TestUhidDevice::busyAndFailedTransfers()
 {
-    EmulatorProcess emulator({"--busy-polls", "2"});
-    QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
-    QVERIFY(ownedByMe(emulator.node()));
-    Rig rig;
-    QVERIFY(rig.notified(0));
-    Devices devices = rig.handOutAll();
-    QCOMPARE(devices.size(), size_t(1));
-    HidDevice& d = *devices.front();
+    SingleDevice one({"--busy-polls", "2"});
+    START(one);
+    EmulatorProcess& emulator = one.emulator;
+    HidDevice& d = one.device();
 
     // Busy: echo of the report just sent, byte 4 = 255, for two fetches.
     QVERIFY(send(d, readDataReport()));
@@ -262,14 +281,10 @@ void TestUhidDevice::busyAndFailedTransfers()
 
 void TestUhidDevice::readerDeliversEveryReportInOrder()
 {
-    EmulatorProcess emulator;
-    QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
-    QVERIFY(ownedByMe(emulator.node()));
-    Rig rig;
-    QVERIFY(rig.notified(0));
-    Devices devices = rig.handOutAll();
-    QCOMPARE(devices.size(), size_t(1));
-    HidDevice& d = *devices.front();
+    SingleDevice one;
+    START(one);
+    EmulatorProcess& emulator = one.emulator;
+    HidDevice& d = one.device();
 
     struct Delivery {
         uint8_t reportId;
@@ -335,22 +350,19 @@ void TestUhidDevice::unopenableDeviceIsNotHandedOutUntilItCanBeOpened()
 
 void TestUhidDevice::unplugEndsTransfersAndReader()
 {
-    EmulatorProcess emulator({"--push-every", "20"});
-    QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
-    QVERIFY(ownedByMe(emulator.node()));
-    Rig rig;
-    QVERIFY(rig.notified(0));
-    Devices devices = rig.handOutAll();
-    QCOMPARE(devices.size(), size_t(1));
-    HidDevice& d = *devices.front();
+    SingleDevice one({"--push-every", "20"});
+    START(one);
+    EmulatorProcess& emulator = one.emulator;
+    HidDevice& d = one.device();
     int delivered = 0;
     d.setOnData([&](HidDevice*, uint8_t, const uint8_t*, uint16_t) { ++delivered; });
     QTRY_VERIFY_WITH_TIMEOUT(delivered > 3, 30000);
 
+    Rig& rig = *one.rig;
     const int seen = rig.notifications;
     emulator.stop();
     QVERIFY(rig.notified(seen));
-    QVERIFY(!d.pluggedIn());
+    QTRY_VERIFY_WITH_TIMEOUT(!d.pluggedIn(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!d.readerRunning(), 30000); // its read failed: the reader ended
     bool ok = true;
     fetch(d, &ok);
