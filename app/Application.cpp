@@ -14,10 +14,9 @@ using HIDReader::HID_Unit;
 void createWindows(const BackendFactory& makeBackend)
 {
     Lydrano = new FormLydranoAdresse::TLydrano;
+    // The HID window does not keep the event loop running (WA_QuitOnClose is
+    // off), so closing the main window ends the program also while it is shown.
     HID_Unit = new HIDReader::THID_Unit(makeBackend());
-    // Closing the main window ends the program, also while the HID window is
-    // shown: that window does not keep the event loop running.
-    HID_Unit->setAttribute(Qt::WA_QuitOnClose, false);
     QMetaObject::invokeMethod(Lydrano, &FormLydranoAdresse::TLydrano::showMainWindow, Qt::QueuedConnection);
 }
 

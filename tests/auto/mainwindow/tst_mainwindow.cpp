@@ -1,0 +1,658 @@
+// The main window through the real windows: both are created as at program
+// start, with THID_Unit on the sim backend, and driven with mouse and keys.
+//  * the form: the controls of the layout, fonts, pictures, tab order
+//  * start-up: the wait, the title, the first fill of the device list or the
+//    "No connected device found!" box
+//  * the device list: reversed order, top entry chosen, the user's choice,
+//    refills on device changes, duplicates
+//  * Ctrl+Alt+D, the HID window, "USB Error", the minimum size
+//  * closing: CancelRequested, the end of the event loop, a clean exit
+
+#include "Application.h"
+#include "ElasticForm.h"
+#include "FormLydranoAdresse.h"
+#include "HIDReader.h"
+#include "platform/sim/SimBackend.h"
+#include "resources/Strings.h"
+#include "ui_FormLydranoAdresse.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+using namespace FormLydranoAdresse;
+using HIDReader::HID_Unit;
+using hidplatform::SimBackend;
+using hidplatform::SimDevice;
+using hidplatform::SimDeviceSpec;
+
+namespace {
+
+const QString NoDevice = QStringLiteral("No connected device found!");
+const QString UsbError = QStringLiteral("USB Error");
+
+QString startTitle()
+{
+    return QStringLiteral("Tormel7_K41/USB_ZENOliteAdress V1.02    ");
+}
+
+// A supported instrument (a ZENOlite id); the display name is the product
+// text, plus " (Serial=...)" when a serial number is given.
+SimDeviceSpec instrument(const QString& product, const QString& serial = {})
+{
+    return {.vendorId = 0x152A, .productId = 0x83F0, .product = product, .serial = serial};
+}
+
+SimDeviceSpec otherHidDevice()
+{
+    return {.vendorId = 0x046D, .productId = 0xC077, .product = QStringLiteral("USB Optical Mouse")};
+}
+
+// Answers the device-error boxes as a user would. A box runs its own event
+// loop, out of reach of QTRY_*, so a timer looks for it among the top-level
+// widgets, notes its text and what the main window showed, and presses OK.
+class ErrorBoxAnswerer : public QObject {
+public:
+    struct Seen {
+        QString text;
+        QMessageBox::Icon icon;
+        QString mainTitle;
+        int listedDevices;
+        bool mainVisible;
+        QStringList buttons;
+    };
+    QList<Seen> seen;
+
+    ErrorBoxAnswerer()
+    {
+        connect(&timer_, &QTimer::timeout, this, &ErrorBoxAnswerer::look);
+        timer_.start(20);
+    }
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const Seen& s : seen)
+            t << s.text;
+        return t;
+    }
+
+private:
+    void look()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible() || box->windowTitle() != QStringLiteral("Fehler"))
+                continue;
+            QStringList buttons;
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            seen.push_back({box->text(), box->icon(), Lydrano ? Lydrano->windowTitle() : QString(),
+                            Lydrano ? Lydrano->controls()->ListBox1->count() : -1, Lydrano && Lydrano->isVisible(),
+                            buttons});
+            if (!box->buttons().isEmpty())
+                box->buttons().first()->click();
+        }
+    }
+    QTimer timer_;
+};
+
+// Notes when the main window first became visible and what it showed then.
+class FirstShowWatcher : public QObject {
+public:
+    explicit FirstShowWatcher(QWidget* w) { w->installEventFilter(this); clock.start(); }
+    QElapsedTimer clock;
+    qint64 shownAfterMs = -1;
+    QString title;
+    int listedDevices = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && shownAfterMs < 0) {
+            shownAfterMs = clock.elapsed();
+            title = Lydrano->windowTitle();
+            listedDevices = Lydrano->controls()->ListBox1->count();
+        }
+        return false;
+    }
+};
+
+// Both windows as at program start, over a sim backend with the given
+// devices already plugged in.
+class Windows {
+public:
+    explicit Windows(const QList<SimDeviceSpec>& devices = {})
+    {
+        auto backend = std::make_unique<SimBackend>();
+        sim = backend.get();
+        for (const SimDeviceSpec& d : devices)
+            plugged.push_back(sim->plug(d));
+        Application::createWindows([&backend] { return std::unique_ptr<hidplatform::Backend>(std::move(backend)); });
+        watcher = std::make_unique<FirstShowWatcher>(Lydrano);
+    }
+    ~Windows()
+    {
+        watcher.reset();
+        Application::destroyWindows();
+        resetUnitState();
+    }
+
+    // The start-up is over: shown, active, first activation handled.
+    bool started() const { return Lydrano->isVisible() && !FirstActivation && Lydrano->isActiveWindow(); }
+
+    Ui::TLydrano* ui() const { return Lydrano->controls(); }
+    QStringList listed() const
+    {
+        QStringList names;
+        for (int i = 0; i < ui()->ListBox1->count(); ++i)
+            names << ui()->ListBox1->item(i)->text();
+        return names;
+    }
+    int selectedRow() const
+    {
+        const auto rows = ui()->ListBox1->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows.first().row() : -1;
+    }
+    // A click of the user on a row of the device list.
+    void clickRow(int row) const
+    {
+        QListWidget* list = ui()->ListBox1;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    }
+    // A click on the window's own background (the white panel, below the status label).
+    void clickBackground() const
+    {
+        QWidget* panel = ui()->Paneltext;
+        QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(panel->width() / 4, panel->height() * 85 / 100));
+    }
+    // A key press delivered like a real one: to the widget with the focus.
+    static void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Lydrano;
+        QTest::keyClick(target, key, modifiers);
+    }
+
+    SimBackend* sim = nullptr; // owned by the HID window's controller
+    QList<std::shared_ptr<SimDevice>> plugged;
+    std::unique_ptr<FirstShowWatcher> watcher;
+};
+
+constexpr int Timeout = 15000;
+
+} // namespace
+
+class tst_MainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    void formLayout_data();
+    void formLayout();
+    void formSettings();
+    void stringTable();
+
+    void startWithoutInstrument();
+    void firstScanIsNotShownBeforeActivation();
+    void twoInstrumentsNewestOnTop();
+    void refillDropsTheUsersChoice_data();
+    void refillDropsTheUsersChoice();
+    void duplicateNamesListedTwice();
+    void ctrlAltD_data();
+    void ctrlAltD();
+    void ctrlAltDRaisesShownHidWindow();
+    void switchingWindowsDoesNotRefill();
+    void currentDeviceGone_data();
+    void currentDeviceGone();
+    void minimumSize();
+
+    void closingEndsTheProgram_data();
+    void closingEndsTheProgram();
+};
+
+void tst_MainWindow::cleanup()
+{
+    QVERIFY(!Lydrano && !HID_Unit);
+}
+
+// ---- the form ---------------------------------------------------------------
+
+void tst_MainWindow::formLayout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+
+    const auto row = [](const char* name, const char* parent, QRect r, QString text) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << r << text;
+    };
+    const QString dashes(20, QLatin1Char('-'));
+    row("ToolBar1", "TLydrano", {0, 0, 575, 36}, {});
+    row("SpeedButtonExit", "ToolBar1", {0, 2, 33, 31}, {});
+    row("Paneltext", "TLydrano", {1, 37, 568, 468}, {});
+    row("GroupBox1", "Paneltext", {11, 0, 278, 139}, {});
+    row("Image1", "GroupBox1", {8, 12, 175, 116}, {});
+    row("Text_Datum", "GroupBox1", {176, 16, 81, 13}, dashes);
+    row("GroupBox4", "Paneltext", {300, 1, 253, 456}, QStringLiteral("Address Printout"));
+    row("Adresse1", "GroupBox4", {19, 129, 218, 23}, QStringLiteral("       Q V T GmbH"));
+    row("Adresse2", "GroupBox4", {19, 166, 218, 23}, QStringLiteral("      Lindenweg 27"));
+    row("Adresse3", "GroupBox4", {19, 205, 218, 23}, QStringLiteral("31608 Tannwiesen, Germany"));
+    row("Adresse4", "GroupBox4", {19, 243, 218, 23}, QStringLiteral("+49 5555/4410-0 "));
+    row("Adresse5", "GroupBox4", {19, 282, 218, 23}, QStringLiteral("www.qvt.de / info@qvt.de"));
+    row("Adresse_lesen", "GroupBox4", {19, 20, 218, 29}, QStringLiteral("Device => PC"));
+    row("Adresse_schreiben", "GroupBox4", {19, 54, 218, 28}, QStringLiteral("PC => Device"));
+    row("Ausrichtung", "GroupBox4", {19, 370, 218, 79}, QStringLiteral("Alignment"));
+    row("Linksbuendig", "GroupBox4", {26, 384, 103, 14}, QStringLiteral("Left"));
+    row("Eingerueckt", "GroupBox4", {142, 384, 91, 14}, QStringLiteral("Indented"));
+    row("Zentriert", "GroupBox4", {141, 418, 84, 14}, QStringLiteral("Center"));
+    row("Rechtsbuendig", "GroupBox4", {26, 418, 103, 14}, QStringLiteral("Right"));
+    row("ButtonAbbruch", "GroupBox4", {19, 86, 218, 28}, QStringLiteral("Cancel"));
+    row("Button1", "GroupBox4", {19, 318, 94, 28}, QStringLiteral("empty"));
+    row("Button2", "GroupBox4", {131, 318, 94, 28}, QStringLiteral("QVT"));
+    row("ListBox1", "Paneltext", {16, 152, 265, 97}, {});
+    row("Status", "Paneltext", {16, 272, 121, 20}, dashes);
+}
+
+// Every control where the layout puts it, at design size, with its text.
+void tst_MainWindow::formLayout()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+
+    TLydrano window;
+    auto* control = window.findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    QCOMPARE(window.ElasticForm1->designGeometry(control), geometry);
+    QString shown;
+    if (auto* label = qobject_cast<QLabel*>(control))
+        shown = label->text();
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        shown = edit->text();
+    else if (auto* box = qobject_cast<QGroupBox*>(control))
+        shown = box->title();
+    else if (auto* button = qobject_cast<QAbstractButton*>(control); button && name != QLatin1String("SpeedButtonExit"))
+        shown = button->text();
+    QCOMPARE(shown, text);
+}
+
+void tst_MainWindow::formSettings()
+{
+    TLydrano window;
+    Ui::TLydrano* ui = window.controls();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Tormel7 Address Printout"));
+    QCOMPARE(window.ElasticForm1->settings().designClient, QSize(575, 509));
+    QCOMPARE(ui->Adresse3->text().size(), 25); // one more than can be typed
+    QCOMPARE(ui->Adresse5->text().size(), 24);
+    QVERIFY(ui->Adresse5->text().contains(QStringLiteral(" / ")));
+    QVERIFY(!ui->ButtonAbbruch->isEnabled());
+    QVERIFY(ui->Adresse_lesen->isEnabled() && ui->Adresse_schreiben->isEnabled());
+    for (QRadioButton* r : {ui->Linksbuendig, ui->Eingerueckt, ui->Zentriert, ui->Rechtsbuendig}) {
+        QVERIFY(!r->isChecked());
+        QVERIFY(r->autoExclusive());
+    }
+    QCOMPARE(ui->ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+    QVERIFY(!ui->ListBox1->isSortingEnabled());
+    QCOMPARE(ui->SpeedButtonExit->toolTip(), QStringLiteral("Exit Programm"));
+    QCOMPARE(ui->SpeedButtonExit->focusPolicy(), Qt::NoFocus);
+    QVERIFY(ui->Text_Datum->alignment() & Qt::AlignRight);
+    QCOMPARE(ui->Paneltext->palette().color(QPalette::Window), QColor(Qt::white));
+
+    // Fonts in pixels at design size; the edits line blanks up only in a fixed pitch.
+    const auto px = [&](QWidget* w) { return window.ElasticForm1->designPixelSize(w); };
+    QCOMPARE(px(&window), 12);
+    QCOMPARE(px(ui->Adresse1), 13);
+    QCOMPARE(px(ui->Adresse_lesen), 13);
+    QVERIFY(ui->Adresse_lesen->font().bold());
+    QCOMPARE(px(ui->Text_Datum), 11);
+    QCOMPARE(px(ui->Status), 16);
+    QVERIFY(ui->Status->font().bold());
+    for (QLineEdit* e : {ui->Adresse1, ui->Adresse2, ui->Adresse3, ui->Adresse4, ui->Adresse5}) {
+        const QFontMetrics m(e->font());
+        for (const QString& c : QStringList{"i", "W", "m", ".", "\u00E4", "\u00DF", "\u00C9"}) // i W m . ä ß É
+            QVERIFY2(m.horizontalAdvance(c) == m.horizontalAdvance(QLatin1Char(' ')),
+                     qPrintable(QFontInfo(e->font()).family() + QLatin1Char(' ') + c));
+        QCOMPARE(e->maxLength(), 32767); // the limit of 24 is a validator's: setMaxLength would cut Adresse3
+    }
+
+    // Tab order: the edits, the buttons and radio buttons of GroupBox4, then the list.
+    QStringList chain;
+    QWidget* w = ui->Adresse1;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != ui->Adresse1);
+    QCOMPARE(chain, QStringList({"Adresse1", "Adresse2", "Adresse3", "Adresse4", "Adresse5", "Adresse_lesen",
+                                 "Adresse_schreiben", "Linksbuendig", "Eingerueckt", "Zentriert", "Rechtsbuendig",
+                                 "ButtonAbbruch", "Button1", "Button2", "ListBox1"}));
+
+    // Pictures: the logo stretched into Image1, the exit picture with its
+    // magenta background made transparent.
+    QCOMPARE(ui->Image1->pixmap().size(), QSize(300, 203));
+    QVERIFY(ui->Image1->hasScaledContents());
+    QCOMPARE(QImage(QStringLiteral(":/pictures/logo.png")).hasAlphaChannel(), false);
+    const QImage exit = ui->SpeedButtonExit->icon().pixmap(24, 24).toImage();
+    QCOMPARE(exit.size(), QSize(24, 24));
+    QCOMPARE(qAlpha(exit.pixel(0, 0)), 0);          // magenta corner
+    QCOMPARE(QColor(exit.pixel(3, 13)), QColor(220, 0, 0)); // the arrow
+    QCOMPARE(qAlpha(exit.pixel(14, 12)), 255);      // the doorway
+    QCOMPARE(QImage(QStringLiteral(":/pictures/icon-128.png")).size(), QSize(128, 128));
+}
+
+void tst_MainWindow::stringTable()
+{
+    QCOMPARE(Strings::load(Strings::Id::Title), QStringLiteral("Tormel7_K41/USB_ZENOliteAdress V1.02"));
+    QCOMPARE(Strings::load(Strings::Id::ReadAddress), QStringLiteral("Read Address"));
+    QCOMPARE(Strings::load(Strings::Id::SendAddress), QStringLiteral("Send Address"));
+}
+
+// ---- start-up ---------------------------------------------------------------
+
+// Shown after the wait of more than 500 ms with its title and an empty list,
+// then the box; a later activation does not show it again.
+void tst_MainWindow::startWithoutInstrument()
+{
+    ErrorBoxAnswerer answerer;
+    Windows w;
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.texts(), QStringList{NoDevice}, Timeout);
+    QVERIFY(w.watcher->shownAfterMs > 500);
+    QCOMPARE(w.watcher->title, startTitle());
+    QCOMPARE(w.watcher->listedDevices, 0);
+    const ErrorBoxAnswerer::Seen& box = answerer.seen.first();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+    QVERIFY(box.mainVisible);
+    QCOMPARE(box.mainTitle, startTitle());
+    QCOMPARE(box.listedDevices, 0);
+
+    Lydrano->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
+    QTest::qWait(300); // a second box would come now
+    QCOMPARE(answerer.texts(), QStringList{NoDevice});
+    QVERIFY(SelectedDevice.isEmpty());
+    QVERIFY(Lydrano->isEnabled());
+}
+
+// The controller's first scan runs during the wait of FormShow: the HID
+// window knows the instrument by then, the main window lists it only at its
+// first activation.
+void tst_MainWindow::firstScanIsNotShownBeforeActivation()
+{
+    ErrorBoxAnswerer answerer;
+    Windows w({instrument(QStringLiteral("ZENOlite"))});
+    QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
+    QCOMPARE(w.watcher->listedDevices, 0);
+    QCOMPARE(HID_Unit->MatchingDevices, QStringList{QStringLiteral("ZENOlite")});
+    QTRY_COMPARE(w.listed(), QStringList{QStringLiteral("ZENOlite")});
+    QCOMPARE(SelectedDevice, QStringLiteral("ZENOlite"));
+    QVERIFY(answerer.seen.isEmpty());
+    QVERIFY(HID_Unit->isHidden());
+}
+
+void tst_MainWindow::twoInstrumentsNewestOnTop()
+{
+    ErrorBoxAnswerer answerer;
+    const QString a = QStringLiteral("Tormel7 (Serial=A)"), b = QStringLiteral("Tormel7 (Serial=B)");
+    Windows w({instrument(QStringLiteral("Tormel7"), QStringLiteral("A")), otherHidDevice(),
+               instrument(QStringLiteral("Tormel7"), QStringLiteral("B"))});
+    QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
+    QCOMPARE(HID_Unit->MatchingDevices, QStringList({a, b}));
+    QCOMPARE(w.listed(), QStringList({b, a}));
+    QCOMPARE(w.selectedRow(), 0);
+    QCOMPARE(SelectedDevice, b);
+    QCOMPARE(Lydrano->windowTitle(), startTitle());
+
+    // The user's choice by mouse and by keyboard; the title stays.
+    w.clickRow(1);
+    QCOMPARE(SelectedDevice, a);
+    QTest::keyClick(w.ui()->ListBox1, Qt::Key_Up);
+    QCOMPARE(SelectedDevice, b);
+    QTest::keyClick(w.ui()->ListBox1, Qt::Key_Down);
+    QCOMPARE(SelectedDevice, a);
+    QCOMPARE(Lydrano->windowTitle(), startTitle());
+    QVERIFY(answerer.seen.isEmpty());
+}
+
+void tst_MainWindow::refillDropsTheUsersChoice_data()
+{
+    QTest::addColumn<bool>("plugIn"); // plug another HID device in, or take one out
+    QTest::newRow("a mouse plugged in") << true;
+    QTest::newRow("a mouse unplugged") << false;
+}
+
+// After any change of the HID devices the list is filled again and its top
+// entry chosen, whatever the user had chosen.
+void tst_MainWindow::refillDropsTheUsersChoice()
+{
+    QFETCH(bool, plugIn);
+    ErrorBoxAnswerer answerer;
+    QList<SimDeviceSpec> devices{instrument(QStringLiteral("A")), instrument(QStringLiteral("B"))};
+    if (!plugIn)
+        devices << otherHidDevice();
+    Windows w(devices);
+    QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
+    QTRY_COMPARE(HID_Unit->DevListBox->count(), plugIn ? 2 : 3);
+    w.clickRow(1);
+    QCOMPARE(SelectedDevice, QStringLiteral("A"));
+
+    if (plugIn)
+        w.sim->plug(otherHidDevice());
+    else
+        w.sim->unplug(w.plugged.last());
+    QTRY_COMPARE(SelectedDevice, QStringLiteral("B"));
+    QCOMPARE(w.listed(), QStringList({"B", "A"}));
+    QCOMPARE(w.selectedRow(), 0);
+    QVERIFY(answerer.seen.isEmpty());
+}
+
+void tst_MainWindow::duplicateNamesListedTwice()
+{
+    ErrorBoxAnswerer answerer;
+    Windows w({instrument(QStringLiteral("Tormel7")), instrument(QStringLiteral("Tormel7"))});
+    QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
+    QCOMPARE(w.listed(), QStringList({"Tormel7", "Tormel7"}));
+    w.clickRow(1);
+    QCOMPARE(w.selectedRow(), 1);
+    QCOMPARE(SelectedDevice, QStringLiteral("Tormel7"));
+}
+
+// ---- Ctrl+Alt+D and the HID window --------------------------------------------
+
+enum class Focus { Edit, List, Window };
+Q_DECLARE_METATYPE(Focus)
+
+void tst_MainWindow::ctrlAltD_data()
+{
+    QTest::addColumn<Focus>("focus");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<bool>("shown");
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    QTest::newRow("on the window") << Focus::Window << ctrlAlt << Qt::Key_D << true;
+    QTest::newRow("typed into an edit") << Focus::Edit << ctrlAlt << Qt::Key_D << false;
+    QTest::newRow("in the device list") << Focus::List << ctrlAlt << Qt::Key_D << false;
+    QTest::newRow("with Shift as well") << Focus::Window << (ctrlAlt | Qt::ShiftModifier) << Qt::Key_D << false;
+    QTest::newRow("Ctrl only") << Focus::Window << Qt::KeyboardModifiers(Qt::ControlModifier) << Qt::Key_D << false;
+    QTest::newRow("another key") << Focus::Window << ctrlAlt << Qt::Key_E << false;
+}
+
+void tst_MainWindow::ctrlAltD()
+{
+    QFETCH(Focus, focus);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(Qt::Key, key);
+    QFETCH(bool, shown);
+    ErrorBoxAnswerer answerer;
+    Windows w({instrument(QStringLiteral("ZENOlite"))});
+    QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
+    // The first tab stop has the focus after the activation.
+    QTRY_COMPARE(QApplication::focusWidget(), w.ui()->Adresse1);
+
+    switch (focus) {
+    case Focus::Edit:
+        break;
+    case Focus::List:
+        w.ui()->ListBox1->setFocus();
+        break;
+    case Focus::Window:
+        w.clickBackground(); // the window takes the focus itself
+        QCOMPARE(QApplication::focusWidget(), Lydrano);
+        break;
+    }
+    Windows::pressKey(key, modifiers);
+    QCOMPARE(HID_Unit->isVisible(), shown);
+    if (shown)
+        QTRY_COMPARE(QApplication::activeWindow(), HID_Unit);
+    QCOMPARE(w.listed(), QStringList{QStringLiteral("ZENOlite")});
+}
+
+void tst_MainWindow::ctrlAltDRaisesShownHidWindow()
+{
+    ErrorBoxAnswerer answerer;
+    Windows w({instrument(QStringLiteral("ZENOlite"))});
+    QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
+    HID_Unit->show();
+    Lydrano->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), Lydrano);
+    w.clickBackground();
+    Windows::pressKey(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    QTRY_COMPARE(QApplication::activeWindow(), HID_Unit);
+}
+
+void tst_MainWindow::switchingWindowsDoesNotRefill()
+{
+    ErrorBoxAnswerer answerer;
+    Windows w({instrument(QStringLiteral("A")), instrument(QStringLiteral("B"))});
+    QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
+    w.clickRow(1);
+    QCOMPARE(SelectedDevice, QStringLiteral("A"));
+    for (int round = 0; round < 2; ++round) {
+        w.clickBackground();
+        Windows::pressKey(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_COMPARE(QApplication::activeWindow(), HID_Unit);
+        Lydrano->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), Lydrano);
+        QCoreApplication::processEvents(); // a queued activation handler would run here
+    }
+    QCOMPARE(SelectedDevice, QStringLiteral("A"));
+    QCOMPARE(w.selectedRow(), 1);
+}
+
+void tst_MainWindow::currentDeviceGone_data()
+{
+    QTest::addColumn<bool>("otherInstrument");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QStringList>("listedAfter");
+    QTest::newRow("another instrument stays") << true << QStringList{UsbError} << QStringList{"A"};
+    QTest::newRow("the last instrument") << false << QStringList({UsbError, NoDevice}) << QStringList();
+}
+
+// The instrument in use is unplugged: "USB Error", then the refill of the
+// same rebuild (and "No connected device found!" when none is left).
+void tst_MainWindow::currentDeviceGone()
+{
+    QFETCH(bool, otherInstrument);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, listedAfter);
+    ErrorBoxAnswerer answerer;
+    QList<SimDeviceSpec> devices{instrument(QStringLiteral("B"))};
+    if (otherInstrument)
+        devices.prepend(instrument(QStringLiteral("A")));
+    Windows w(devices);
+    QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
+    QCOMPARE(SelectedDevice, QStringLiteral("B"));
+    QVERIFY(HID_Unit->SelectDevice(SelectedDevice));
+
+    w.sim->unplug(w.plugged.last());
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.texts(), boxes, Timeout);
+    QTRY_COMPARE(w.listed(), listedAfter);
+    QCOMPARE(SelectedDevice, listedAfter.value(0));
+    QCOMPARE(answerer.seen.first().icon, QMessageBox::Critical);
+    QVERIFY(!HID_Unit->CurrentDevice);
+}
+
+void tst_MainWindow::minimumSize()
+{
+    ErrorBoxAnswerer answerer;
+    Windows w({instrument(QStringLiteral("ZENOlite"))});
+    QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
+    QCOMPARE(Lydrano->minimumSize(), QSize(640, 480));
+    Lydrano->resize(300, 200);
+    QVERIFY(Lydrano->width() >= 640 && Lydrano->height() >= 480);
+}
+
+// ---- closing ------------------------------------------------------------------
+
+void tst_MainWindow::closingEndsTheProgram_data()
+{
+    QTest::addColumn<bool>("hidWindowShown");
+    QTest::addColumn<bool>("exitButton"); // else the close box / Alt+F4 (close())
+    QTest::newRow("exit button") << false << true;
+    QTest::newRow("close box, HID window shown") << true << false;
+}
+
+// The whole program on the sim backend: closing the main window ends the
+// event loop, also with the HID window shown and readers delivering reports;
+// both windows go, every device is closed.
+void tst_MainWindow::closingEndsTheProgram()
+{
+    QFETCH(bool, hidWindowShown);
+    QFETCH(bool, exitButton);
+    auto backend = std::make_unique<SimBackend>();
+    QList<std::shared_ptr<SimDevice>> devices{backend->plug(instrument(QStringLiteral("A"))),
+                                              backend->plug(instrument(QStringLiteral("B"))),
+                                              backend->plug(otherHidDevice())};
+    std::atomic<bool> stop = false;
+    std::thread reports([&] {
+        while (!stop) {
+            for (const auto& d : devices)
+                d->pushInputReport({0, 0x01, 0x07, 0x00, 0x01, 0xAA, 0xBB});
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+
+    bool closed = false;
+    QTimer script;
+    connect(&script, &QTimer::timeout, [&] {
+        if (closed || !Lydrano || !Lydrano->isVisible() || FirstActivation || Lydrano->controls()->ListBox1->count() != 2)
+            return;
+        closed = true;
+        if (hidWindowShown)
+            Lydrano->FormKeyDown(Lydrano, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+        if (exitButton)
+            Lydrano->controls()->SpeedButtonExit->click();
+        else
+            Lydrano->close();
+    });
+    script.start(20);
+    QTimer guard; // the loop did not end
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(60000);
+
+    const int rc = Application::runWindows([&backend] { return std::unique_ptr<hidplatform::Backend>(std::move(backend)); });
+    stop = true;
+    reports.join();
+
+    QCOMPARE(rc, 0);
+    QVERIFY(closed);
+    QVERIFY(CancelRequested);
+    QVERIFY(!Lydrano && !HID_Unit);
+    for (const auto& d : devices)
+        QCOMPARE(d->openHandles(), 0);
+    resetUnitState();
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
