@@ -10,35 +10,47 @@
 #include "address/Ansi1252.h"
 #include "address/DefaultLines.h"
 
-#include <QValidator>
 
 namespace FormLydranoAdresse {
 namespace {
 
 using Alignment::Kind;
 
-// The typing limit of an address edit. Typing may not make the text longer
-// than 24 characters, unless it gets no longer than it was (a text set by the
-// program, such as the 25 characters Adresse3 starts with, can still be
-// edited and shortened), and may not bring in a character that Windows-1252
-// cannot hold. Text set by the program is not checked (setText bypasses
-// validators), unlike QLineEdit::setMaxLength, which would cut it.
-class AddressLineValidator : public QValidator {
+// The typing limit of an address edit. An edit by the user (typing, paste,
+// drop, delete, undo) may not make the text longer than 24 characters,
+// unless it gets no longer than it was (a text set by the program, such as
+// the 25 characters Adresse3 starts with, can still be edited and
+// shortened), and may not bring in a character that Windows-1252 cannot
+// hold; such an edit is taken back at once. Text set by the program is taken
+// as it is. (QLineEdit::setMaxLength would cut text set by the program too,
+// and a QValidator no longer takes edits back once the program has set a
+// text that it would refuse.)
+class TypingLimit : public QObject {
 public:
-    explicit AddressLineValidator(QLineEdit* edit) : QValidator(edit), edit_(edit) {}
-
-    State validate(QString& input, int&) const override
+    explicit TypingLimit(QLineEdit* edit) : QObject(edit), edit_(edit), last_(edit->text())
     {
-        const QString before = edit_->text();
-        if (input.size() > AddrLineCapacity && input.size() > before.size())
-            return Invalid;
-        if (!Ansi1252::representable(input) && Ansi1252::representable(before))
-            return Invalid;
-        return Acceptable;
+        // textEdited comes for the user's edits only, before the textChanged
+        // that every change brings: last_ still holds the text before it.
+        // After a take-back the edit still announces the edit taken back, so
+        // last_ follows the edit's text, not the signal's argument.
+        connect(edit, &QLineEdit::textEdited, this, &TypingLimit::check);
+        connect(edit, &QLineEdit::textChanged, this, [this] { last_ = edit_->text(); });
     }
 
 private:
+    void check(const QString& text)
+    {
+        const bool tooLong = text.size() > AddrLineCapacity && text.size() > last_.size();
+        const bool foreign = !Ansi1252::representable(text) && Ansi1252::representable(last_);
+        if (!tooLong && !foreign)
+            return;
+        const qsizetype cursor = edit_->cursorPosition() - (text.size() - last_.size());
+        edit_->setText(last_);
+        edit_->setCursorPosition(int(cursor));
+    }
+
     QLineEdit* edit_;
+    QString last_;
 };
 
 std::array<QLineEdit*, AddrLineCount> addressEdits(Ui::TLydrano* ui)
@@ -148,7 +160,7 @@ void TLydrano::wireControls()
 {
     Ui::TLydrano* ui = ui_.get();
     for (QLineEdit* edit : addressEdits(ui))
-        edit->setValidator(new AddressLineValidator(edit));
+        new TypingLimit(edit);
 
     const auto onChecked = [this](QRadioButton* button, void (TLydrano::*handler)(QObject*)) {
         connect(button, &QRadioButton::toggled, this, [this, handler](bool checked) {

@@ -1,0 +1,57 @@
+#pragma once
+// The program's two windows on the sim backend, started the way the program
+// starts them (Application::createWindows), with virtual instruments plugged
+// in before the first scan. Boxes are answered throughout (boxes()).
+//
+//   WindowFixture f;
+//   QVERIFY(f.start({u"ZENOlite K41"_s}));
+//   f.instrument(0).model().addressBlock()[0] = 'x';
+//   f.ui().Adresse_lesen->click();
+
+#include "BoxAnswerer.h"
+
+#include "FormLydranoAdresse.h"
+#include "HIDReader.h"
+#include "SimInstrument.h"
+#include "ui_FormLydranoAdresse.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class WindowFixture {
+public:
+    WindowFixture();
+    ~WindowFixture(); // destroys the windows, then the instruments; resets the unit state
+
+    // Plugs one instrument per product name (USB IDs of a supported
+    // instrument), creates the windows and waits until the main window is
+    // shown and has filled its device list. False when that does not happen.
+    bool start(const QStringList& products);
+
+    FormLydranoAdresse::TLydrano& window() { return *FormLydranoAdresse::Lydrano; }
+    Ui::TLydrano& ui() { return *window().controls(); }
+    HIDReader::THID_Unit& hid() { return *HIDReader::HID_Unit; }
+    hidplatform::SimBackend& backend() { return *backend_; }
+    instrument::SimInstrument& instrument(int i) { return *instruments_.at(size_t(i)); }
+    BoxAnswerer& boxes() { return boxes_; }
+
+    // The five edit texts.
+    QStringList edits();
+    void setEdits(const QStringList& texts);
+
+    // Payload bytes of the data reports the instrument received for command,
+    // in order (7-byte report header dropped, h words each).
+    std::vector<uint8_t> receivedPayload(int i, uint16_t command);
+
+private:
+    BoxAnswerer boxes_;
+    hidplatform::SimBackend* backend_ = nullptr; // owned by the HID window's controller
+    std::vector<std::unique_ptr<instrument::SimInstrument>> instruments_;
+};
+
+// Runs action once, from the event loop, as soon as condition holds (checked
+// every few milliseconds), so that a test can act in the middle of an
+// operation that it started with a blocking click.
+void whenever(std::function<bool()> condition, std::function<void()> action);
