@@ -1,0 +1,538 @@
+// The command exchange through the real HID window, controller and sim
+// backend, against the virtual instrument: round trips, follow-ups, busy
+// instruments, the endings, the bounds, and what may happen during a wait.
+
+#include "HIDReader.h"
+#include "SimInstrument.h"
+#include "platform/sim/SimBackend.h"
+#include "protocol/Reports.h"
+#include "protocol/ResponseFrame.h"
+
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+using hidplatform::SimBackend;
+using hidplatform::SimDeviceSpec;
+using HIDReader::THID_Unit;
+using instrument::SimInstrument;
+using instrument::VirtualInstrument;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Setup = std::function<void(VirtualInstrument&)>;
+constexpr int WaitMs = 10000;
+constexpr uint16_t Read = 0x0120;
+constexpr uint16_t Write = 0x0121;
+
+Bytes numbered(size_t n, int step = 3)
+{
+    Bytes bytes(n);
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = uint8_t(i * size_t(step) + 1);
+    return bytes;
+}
+
+// The caller's 1025-byte send buffer, holding an address block.
+Bytes sendBuf()
+{
+    Bytes buf(1025, 0);
+    const Bytes block = numbered(125);
+    std::copy(block.begin(), block.end(), buf.begin());
+    return buf;
+}
+
+// OnData's subscriber: keeps every frame as it stood when raised.
+class Recorder : public QObject {
+public:
+    THID_Unit* unit = nullptr;
+    std::vector<Bytes> frames;
+    bool senderWasUnit = true;
+    int throwsLeft = 0; // refuse this many raises, as a handler that cannot take the frame
+
+    void onData(QObject* sender)
+    {
+        senderWasUnit = senderWasUnit && sender == unit;
+        frames.emplace_back(unit->Frame.begin(), unit->Frame.begin() + unit->FrameLength);
+        if (throwsLeft > 0) {
+            --throwsLeft;
+            throw std::runtime_error("frame refused");
+        }
+    }
+};
+
+SimDeviceSpec tormel(const char* name = "Tormel7", int outLen = 65)
+{
+    return {.vendorId = 0x152A, .productId = 0x83F0, .product = name, .outputReportLength = outLen};
+}
+
+// The HID window over a sim backend with instruments plugged in.
+struct Rig {
+    explicit Rig(const std::vector<SimDeviceSpec>& specs = {tormel()})
+    {
+        auto backend = std::make_unique<SimBackend>();
+        sim = backend.get();
+        for (const SimDeviceSpec& spec : specs)
+            instruments.push_back(SimInstrument::plug(*sim, spec));
+        unit = std::make_unique<THID_Unit>(std::move(backend));
+        recorder.unit = unit.get();
+        unit->OnData = TNotifyEvent(&recorder, &Recorder::onData);
+    }
+
+    // Lets the start-up scan list the instruments, then makes `name` current.
+    [[nodiscard]] bool select(const QString& name = QStringLiteral("Tormel7"))
+    {
+        const int count = int(instruments.size());
+        return QTest::qWaitFor([&] { return unit->DevListBox->count() == count; }, WaitMs)
+            && unit->SelectDevice(name);
+    }
+
+    VirtualInstrument& model(size_t i = 0) { return instruments[i]->model(); }
+    const Bytes& lastFrame() const { return recorder.frames.back(); }
+
+    // Unplugs instrument i and lets the registry take it in at once, as a
+    // platform whose scan runs at the removal.
+    void unplugNow(size_t i)
+    {
+        sim->unplug(instruments[i]->devicePtr());
+        unit->HidCtl->rescan();
+        unit->HidCtlDeviceChange(nullptr);
+    }
+
+    SimBackend* sim = nullptr; // owned by the window's controller
+    std::vector<std::unique_ptr<SimInstrument>> instruments;
+    Recorder recorder;               // outlives the window
+    std::unique_ptr<THID_Unit> unit; // destroyed first
+};
+
+Bytes head(const Bytes& frame, size_t n)
+{
+    return Bytes(frame.begin(), frame.begin() + std::ptrdiff_t(std::min(n, frame.size())));
+}
+
+bool passesCheckin(const Bytes& frame)
+{
+    Bytes copy(hidprotocol::FrameCopySize, 0);
+    std::copy_n(frame.begin(), std::min(frame.size(), copy.size()), copy.begin());
+    return hidprotocol::checkFrame(std::span<const uint8_t, hidprotocol::FrameCopySize>(copy.data(), copy.size())).valid;
+}
+
+} // namespace
+
+class tst_SendCommand : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { HIDReader::RxBuffer.fill(0); }
+
+    void readRoundTrip();
+    void writeRoundTrip();
+    void endings_data();
+    void endings();
+    void outputReportLengths_data();
+    void outputReportLengths();
+    void noCurrentDevice();
+    void currentDeviceNotPluggedIn();
+    void noSubscriber();
+    void payloadShorterThanWords();
+    void unplugDuringBusyWait();
+    void handlerRefusesFrame();
+    void handlerRefusesErrorFrameToo();
+    void otherDeviceMadeCurrentDuringWait();
+    void nestedExchangeInWait();
+    void msecDelayHandlesEvents_data();
+    void msecDelayHandlesEvents();
+    void busyGivesUpAfter300Polls(); // the one slow case, ~12 s
+};
+
+void tst_SendCommand::readRoundTrip()
+{
+    Rig rig;
+    QVERIFY(rig.select());
+    const Bytes block = numbered(125, 5);
+    std::copy(block.begin(), block.end(), rig.model().addressBlock().begin());
+
+    const Bytes buf = sendBuf();
+    rig.unit->SendCommand(Read, buf, 0);
+
+    // Sent: data report 0 without words, follow-ups 1 and 2.
+    const auto& received = rig.model().received();
+    QCOMPARE(received.size(), size_t(3));
+    Bytes dataReport0(65, 0);
+    dataReport0[1] = 0x01;
+    dataReport0[2] = 0x20;
+    QCOMPARE(received[0], dataReport0);
+    for (uint8_t k : {1, 2}) {
+        Bytes followUp = dataReport0;
+        followUp[4] = k;
+        QCOMPARE(received[k], followUp);
+    }
+    // Answered 29, 29, 5 words with T = 63: a 132-byte data frame.
+    QCOMPARE(rig.unit->FrameLength, 132);
+    QCOMPARE(rig.recorder.frames.size(), size_t(1));
+    QVERIFY(rig.recorder.senderWasUnit);
+    const Bytes& frame = rig.lastFrame();
+    QCOMPARE(head(frame, 4), (Bytes{0x01, 0x20, 0x00, 0x3F}));
+    QVERIFY(std::equal(block.begin(), block.end(), frame.begin() + 4));
+    QCOMPARE(frame[129], 0); // the word's second byte past the block
+    QVERIFY(passesCheckin(frame));
+    QVERIFY(std::equal(block.begin(), block.end(), HIDReader::RxBuffer.begin()));
+}
+
+void tst_SendCommand::writeRoundTrip()
+{
+    Rig rig;
+    QVERIFY(rig.select());
+    const Bytes buf = sendBuf();
+    rig.unit->SendCommand(Write, buf, 63);
+
+    const auto& received = rig.model().received();
+    QCOMPARE(received.size(), size_t(3));
+    const int words[] = {29, 29, 5};
+    for (size_t i = 0; i < 3; ++i) {
+        QCOMPARE(received[i].size(), size_t(65));
+        QCOMPARE(head(received[i], 7), (Bytes{0, 0x01, 0x21, uint8_t(i), 0, 63, uint8_t(words[i])}));
+        const size_t bytes = 2 * size_t(words[i]);
+        QVERIFY(std::equal(received[i].begin() + 7, received[i].begin() + 7 + std::ptrdiff_t(bytes),
+                           buf.begin() + std::ptrdiff_t(58 * i)));
+        QVERIFY(std::all_of(received[i].begin() + 7 + std::ptrdiff_t(bytes), received[i].end(),
+                            [](uint8_t b) { return b == 0; }));
+    }
+    QVERIFY(std::equal(rig.model().addressBlock().begin(), rig.model().addressBlock().end(), buf.begin()));
+    QCOMPARE(rig.recorder.frames, (std::vector<Bytes>{{0x01, 0x21, 0x00, 0x00, 0x00, 0x22}}));
+
+    // What was written reads back.
+    rig.unit->SendCommand(Read, buf, 0);
+    QVERIFY(std::equal(buf.begin(), buf.begin() + 125, rig.lastFrame().begin() + 4));
+}
+
+void tst_SendCommand::endings_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("words");
+    QTest::addColumn<int>("frameLength");
+    QTest::addColumn<Bytes>("frameHead");
+    QTest::addColumn<int>("reportsSent");
+    QTest::addColumn<int>("fetches");
+
+    const Bytes readHead{0x01, 0x20, 0x00, 0x3F};
+    const Bytes writeFrame{0x01, 0x21, 0x00, 0x00, 0x00, 0x22};
+    const Bytes error{0xFF, 0xFF, 0x00, 0x00};
+    auto none = [](VirtualInstrument&) {};
+
+    QTest::newRow("answer of 10 words in one report: N 10, 26 bytes")
+        << Setup([](VirtualInstrument& m) { m.setAnswer(0x0130, std::vector<uint16_t>(10, 0x0A0B)); })
+        << 0x0130 << 0 << 26 << Bytes{0x01, 0x30, 0x00, 0x0A, 0x0A, 0x0B} << 1 << 1;
+    QTest::newRow("measurement answer 0x0107: measurement frame, C 72")
+        << Setup(none) << 0x0107 << 0 << 77 << Bytes{5, 4, 3, 2, 1, 0, 0, 0, 0, 1, 0x00, 0x12} << 2 << 2;
+    QTest::newRow("unknown command: echo without words") << Setup(none) << 0x0999 << 0 << 6
+                                                         << Bytes{0x09, 0x99, 0x00, 0x00, 0x00, 0xA2} << 1 << 1;
+    QTest::newRow("wrong echo: carried as the command word")
+        << Setup([](VirtualInstrument& m) { m.faults().echo = 0x0999; }) << int(Read) << 0 << 132
+        << Bytes{0x09, 0x99, 0x00, 0x3F} << 3 << 3;
+    QTest::newRow("FF FF echo: error frame 4 whatever came")
+        << Setup([](VirtualInstrument& m) { m.faults().echo = 0xFFFF; }) << int(Read) << 0 << 4 << error << 3 << 3;
+    QTest::newRow("middle data report busy for 5 polls")
+        << Setup([](VirtualInstrument& m) { m.faults().busyAt = 1; m.faults().busyPolls = 5; })
+        << int(Write) << 63 << 6 << writeFrame << 3 << 8;
+    QTest::newRow("last data report busy for 5 polls")
+        << Setup([](VirtualInstrument& m) { m.faults().busyAt = 2; m.faults().busyPolls = 5; })
+        << int(Write) << 63 << 6 << writeFrame << 3 << 8;
+    QTest::newRow("every report busy for 2 polls")
+        << Setup([](VirtualInstrument& m) { m.faults().busyPolls = 2; }) << int(Read) << 0 << 132 << readHead << 3 << 9;
+    QTest::newRow("fetches fail: zeroed report, frame 00 00 00 00 00 00")
+        << Setup([](VirtualInstrument& m) { m.faults().failGets = true; }) << int(Read) << 0 << 6
+        << Bytes{0, 0, 0, 0, 0, 0} << 1 << 1;
+    QTest::newRow("sets fail: the instrument hears nothing")
+        << Setup([](VirtualInstrument& m) { m.faults().failSets = true; }) << int(Write) << 63 << 6
+        << Bytes{0, 0, 0, 0, 0, 0} << 0 << 3;
+    // Bounds.
+    QTest::newRow("byte 4 of 40: 29 words taken a report, N 87")
+        << Setup([](VirtualInstrument& m) { m.faults().countByte = 40; }) << int(Read) << 0 << 180
+        << Bytes{0x01, 0x20, 0x00, 0x57} << 3 << 3;
+    QTest::newRow("T 255 forever: 255 follow-ups, then failed")
+        << Setup([](VirtualInstrument& m) { m.faults().total = 255; }) << int(Read) << 0 << 6 << error << 256 << 256;
+    QTest::newRow("T 255 forever with 29 words each: 255 follow-ups, then failed")
+        << Setup([](VirtualInstrument& m) { m.faults().total = 255; m.faults().fillPastEnd = true; })
+        << int(Read) << 0 << 6 << error << 256 << 256;
+    QTest::newRow("T 200, more than ever comes: 255 follow-ups, then failed")
+        << Setup([](VirtualInstrument& m) { m.faults().total = 200; }) << int(Read) << 0 << 6 << error << 256 << 256;
+    // 58 + 58 + 10 bytes of the answer, then 58 filler bytes a report until 400.
+    QTest::newRow("T 200 with filler words: complete after 7 follow-ups")
+        << Setup([](VirtualInstrument& m) { m.faults().total = 200; m.faults().fillPastEnd = true; })
+        << int(Read) << 0 << 422 << Bytes{0x01, 0x20, 0x00, 0xD0} << 8 << 8;
+}
+
+void tst_SendCommand::endings()
+{
+    QFETCH(Setup, setup);
+    QFETCH(int, command);
+    QFETCH(int, words);
+    QFETCH(int, frameLength);
+    QFETCH(Bytes, frameHead);
+    QFETCH(int, reportsSent);
+    QFETCH(int, fetches);
+
+    Rig rig;
+    QVERIFY(rig.select());
+    setup(rig.model());
+    rig.unit->SendCommand(uint16_t(command), sendBuf(), uint16_t(words));
+
+    QCOMPARE(rig.unit->FrameLength, frameLength);
+    QCOMPARE(rig.recorder.frames.size(), size_t(1));
+    QCOMPARE(head(rig.lastFrame(), frameHead.size()), frameHead);
+    QCOMPARE(int(rig.model().received().size()), reportsSent);
+    QCOMPARE(rig.model().fetchCount(), fetches);
+    const Bytes& frame = rig.lastFrame();
+    const bool dataFrame = frame[0] != 0xFF && frame[0] != 0x05 && frameLength == 2 * (frame[2] << 8 | frame[3]) + 6;
+    if (dataFrame)
+        QVERIFY(passesCheckin(frame)); // every data frame carries its checksum
+}
+
+void tst_SendCommand::outputReportLengths_data()
+{
+    QTest::addColumn<int>("outLen");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("words");
+    QTest::addColumn<int>("reportsSent");
+    QTest::addColumn<int>("frameLength");
+    QTest::newRow("8 bytes: no word fits, nothing sent") << 8 << int(Write) << 63 << 0 << 6;
+    QTest::newRow("capabilities missing (0): nothing sent") << 0 << int(Read) << 0 << 0 << 6;
+    QTest::newRow("519 bytes: 256 words, byte 6 overflows, nothing sent") << 519 << int(Write) << 63 << 0 << 6;
+    QTest::newRow("1024 bytes: refused the same") << 1024 << int(Read) << 0 << 0 << 6;
+    QTest::newRow("9 bytes: one word a report, 64 data reports") << 9 << int(Write) << 63 << 64 << 6;
+    QTest::newRow("518 bytes: 255 words a report, one data report") << 518 << int(Write) << 63 << 1 << 6;
+    QTest::newRow("518 bytes: read with follow-ups") << 518 << int(Read) << 0 << 3 << 132;
+}
+
+void tst_SendCommand::outputReportLengths()
+{
+    QFETCH(int, outLen);
+    QFETCH(int, command);
+    QFETCH(int, words);
+    QFETCH(int, reportsSent);
+    QFETCH(int, frameLength);
+
+    Rig rig({tormel("Tormel7", outLen)});
+    QVERIFY(rig.select());
+    rig.unit->Frame[4] = 0xAB; // left by an earlier frame
+    rig.unit->Frame[5] = 0xCD;
+    const Bytes buf = sendBuf();
+    rig.unit->SendCommand(uint16_t(command), buf, uint16_t(words));
+
+    QCOMPARE(int(rig.model().received().size()), reportsSent);
+    for (const Bytes& report : rig.model().received())
+        QCOMPARE(int(report.size()), outLen);
+    QCOMPARE(rig.unit->FrameLength, frameLength);
+    QCOMPARE(rig.recorder.frames.size(), size_t(1));
+    if (reportsSent == 0) {
+        QCOMPARE(rig.lastFrame(), (Bytes{0xFF, 0xFF, 0x00, 0x00, 0xAB, 0xCD}));
+        QCOMPARE(rig.model().fetchCount(), 0);
+    } else if (command == Write) {
+        QVERIFY(std::equal(rig.model().addressBlock().begin(), rig.model().addressBlock().end(), buf.begin()));
+    }
+}
+
+void tst_SendCommand::noCurrentDevice()
+{
+    Rig rig;
+    QVERIFY(rig.select());
+    rig.unit->ReleaseDevice();
+    rig.unit->Frame[4] = 0x12;
+    rig.unit->Frame[5] = 0x34;
+    rig.unit->SendCommand(Read, sendBuf(), 0);
+    QCOMPARE(rig.unit->FrameLength, 6);
+    QCOMPARE(rig.recorder.frames, (std::vector<Bytes>{{0xFF, 0xFF, 0x00, 0x00, 0x12, 0x34}}));
+    QVERIFY(rig.model().received().empty());
+}
+
+void tst_SendCommand::currentDeviceNotPluggedIn()
+{
+    // B goes away while A is current: the rebuild is skipped, B stays listed
+    // with its flag false and can still be made current.
+    Rig rig({tormel("A"), tormel("B")});
+    QVERIFY(rig.select("A"));
+    rig.sim->unplug(rig.instruments[1]->devicePtr());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.unit->deviceAt(1)->pluggedIn(), WaitMs);
+    QVERIFY(rig.unit->SelectDevice("B"));
+    rig.unit->FrameLength = 99;
+    rig.unit->SendCommand(Read, sendBuf(), 0);
+    QCOMPARE(rig.unit->FrameLength, 0);
+    QVERIFY(rig.recorder.frames.empty());
+}
+
+void tst_SendCommand::noSubscriber()
+{
+    Rig rig;
+    QVERIFY(rig.select());
+    rig.unit->OnData = TNotifyEvent();
+    rig.unit->SendCommand(Read, sendBuf(), 0);
+    QCOMPARE(rig.unit->FrameLength, 132);
+    QCOMPARE(rig.unit->Frame[3], 0x3F);
+}
+
+void tst_SendCommand::payloadShorterThanWords()
+{
+    Rig rig;
+    QVERIFY(rig.select());
+    const Bytes tenBytes(10, 0x55); // on the heap, exactly: a read past it trips the sanitizer
+    rig.unit->SendCommand(Write, tenBytes, 63);
+    QCOMPARE(rig.unit->FrameLength, 6);
+    QCOMPARE(head(rig.lastFrame(), 4), (Bytes{0xFF, 0xFF, 0x00, 0x00}));
+    QVERIFY(rig.model().received().empty());
+
+    rig.unit->SendCommand(Write, tenBytes, 5); // exactly the bytes given
+    QCOMPARE(rig.model().received().size(), size_t(1));
+    QCOMPARE(rig.unit->FrameLength, 6);
+    QCOMPARE(head(rig.lastFrame(), 2), (Bytes{0x01, 0x21}));
+}
+
+void tst_SendCommand::unplugDuringBusyWait()
+{
+    Rig rig;
+    QVERIFY(rig.select());
+    auto& model = rig.model();
+    model.faults().busyPolls = 300;       // would take 6 s if it came to that
+    model.faults().unplugAfterTransfers = 2; // the set, then the first (busy) fetch
+    rig.instruments[0]->onUnplugged = [&] {
+        rig.unit->HidCtl->rescan();
+        rig.unit->HidCtlDeviceChange(nullptr);
+    };
+    rig.unit->SendCommand(Read, sendBuf(), 0);
+
+    QCOMPARE(rig.unit->FrameLength, 6);
+    QCOMPARE(rig.recorder.frames.size(), size_t(1));
+    QCOMPARE(head(rig.lastFrame(), 4), (Bytes{0xFF, 0xFF, 0x00, 0x00}));
+    QCOMPARE(model.fetchCount(), 1);
+    QVERIFY(!rig.unit->CurrentDevice);
+    QCOMPARE(rig.unit->DevListBox->count(), 0);
+}
+
+void tst_SendCommand::handlerRefusesFrame()
+{
+    Rig rig;
+    QVERIFY(rig.select());
+    rig.recorder.throwsLeft = 1;
+    rig.unit->SendCommand(Read, sendBuf(), 0);
+
+    QCOMPARE(rig.recorder.frames.size(), size_t(2));
+    QCOMPARE(rig.recorder.frames[0].size(), size_t(132));
+    // The error frame over the refused one: bytes 4-5 are those it left.
+    const Bytes& refused = rig.recorder.frames[0];
+    QCOMPARE(rig.recorder.frames[1], (Bytes{0xFF, 0xFF, 0x00, 0x00, refused[4], refused[5]}));
+    QCOMPARE(rig.unit->FrameLength, 6);
+}
+
+void tst_SendCommand::handlerRefusesErrorFrameToo()
+{
+    Rig rig;
+    QVERIFY(rig.select());
+    rig.recorder.throwsLeft = 2;
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, rig.unit->SendCommand(Read, sendBuf(), 0));
+    QCOMPARE(rig.recorder.frames.size(), size_t(2));
+    QCOMPARE(rig.unit->FrameLength, 6);
+
+    // The failure path's own raise is not caught either.
+    rig.recorder.throwsLeft = 1;
+    rig.unit->ReleaseDevice();
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, rig.unit->SendCommand(Read, sendBuf(), 0));
+    QCOMPARE(rig.recorder.frames.size(), size_t(3));
+}
+
+void tst_SendCommand::otherDeviceMadeCurrentDuringWait()
+{
+    Rig rig({tormel("A"), tormel("B")});
+    QVERIFY(rig.select("A"));
+    rig.model(0).faults().busyAt = 0;
+    rig.model(0).faults().busyPolls = 3;
+    QTimer::singleShot(0, rig.unit.get(), [&] { QVERIFY(rig.unit->SelectDevice("B")); });
+    rig.unit->SendCommand(Write, sendBuf(), 63);
+
+    // Data report 0 went to A; its poll and the rest of the exchange to B.
+    QCOMPARE(rig.model(0).received().size(), size_t(1));
+    QCOMPARE(rig.model(0).fetchCount(), 1);
+    QCOMPARE(rig.model(1).received().size(), size_t(2));
+    QCOMPARE(rig.model(1).received()[0][3], 1);
+    QCOMPARE(rig.model(1).received()[1][3], 2);
+    QCOMPARE(rig.recorder.frames.size(), size_t(1));
+}
+
+void tst_SendCommand::nestedExchangeInWait()
+{
+    Rig rig;
+    QVERIFY(rig.select());
+    rig.model().faults().busyAt = 0; // the write's first data report
+    rig.model().faults().busyPolls = 3;
+    const Bytes buf = sendBuf();
+    QTimer::singleShot(0, rig.unit.get(), [&] { rig.unit->SendCommand(Read, buf, 0); });
+    rig.unit->SendCommand(Write, buf, 63);
+
+    // The read ran whole inside the write's first wait, then the write went on.
+    QCOMPARE(rig.recorder.frames.size(), size_t(2));
+    QCOMPARE(rig.recorder.frames[0].size(), size_t(132));
+    QCOMPARE(head(rig.recorder.frames[0], 2), (Bytes{0x01, 0x20}));
+    QVERIFY(passesCheckin(rig.recorder.frames[0]));
+    QCOMPARE(rig.recorder.frames[1], (Bytes{0x01, 0x21, 0x00, 0x00, 0x00, 0x22}));
+    std::vector<int> order; // byte 1-2 and 3-4 of every report, as the instrument got them
+    for (const Bytes& r : rig.model().received())
+        order.push_back(r[2] << 16 | r[3] << 8 | r[4]);
+    QCOMPARE(order, (std::vector<int>{0x210000, 0x200000, 0x200001, 0x200002, 0x210100, 0x210200}));
+}
+
+void tst_SendCommand::msecDelayHandlesEvents_data()
+{
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<int>("timerMs");
+    QTest::newRow("0 ms: one pass handles what is queued") << 0 << -1;
+    QTest::newRow("30 ms: queued events and a timer at 10 ms") << 30 << 10;
+}
+
+void tst_SendCommand::msecDelayHandlesEvents()
+{
+    QFETCH(int, ms);
+    QFETCH(int, timerMs);
+    Rig rig;
+    bool queued = false;
+    bool timer = false;
+    QMetaObject::invokeMethod(rig.unit.get(), [&] { queued = true; }, Qt::QueuedConnection);
+    if (timerMs >= 0)
+        QTimer::singleShot(timerMs, rig.unit.get(), [&] { timer = true; });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    rig.unit->MSecDelay(uint16_t(ms));
+    QVERIFY(queued);
+    QVERIFY(elapsed.elapsed() >= ms); // more than ms have passed at the end
+    if (timerMs >= 0)
+        QVERIFY(timer);
+}
+
+void tst_SendCommand::busyGivesUpAfter300Polls()
+{
+    // Data reports 1 and 2 of a write stay busy: each poll gives up after 300
+    // attempts, report 2 is still sent, and the last poll's busy state makes
+    // the error frame of length 4.
+    Rig rig;
+    QVERIFY(rig.select());
+    rig.model().faults().busyAt = 1;
+    rig.model().faults().busyReports = 2;
+    rig.model().faults().busyPolls = 1000;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    rig.unit->SendCommand(Write, sendBuf(), 63);
+    QVERIFY(elapsed.elapsed() >= 600 * 20); // each busy answer waited more than 20 ms
+
+    QCOMPARE(rig.model().received().size(), size_t(3));
+    QCOMPARE(rig.model().fetchCount(), 1 + 300 + 300);
+    QCOMPARE(rig.unit->FrameLength, 4);
+    QCOMPARE(rig.recorder.frames, (std::vector<Bytes>{{0xFF, 0xFF, 0x00, 0x00}}));
+}
+
+QTEST_MAIN(tst_SendCommand)
+#include "tst_sendcommand.moc"
