@@ -32,6 +32,11 @@ struct DeviceInfo {
     uint16_t productId = 0;
     QString product;      // product string; empty when the device has none or it cannot be read
     QString serial;       // serial number string; empty when the device reports none
+    // Tells apart successive devices under one path where the platform reuses
+    // paths (Linux gives a replugged device the freed /dev/hidrawN; this is
+    // then its HID device's sysfs name, e.g. "0003:152A:83F0.000A", whose
+    // counter grows with every new device). Empty where paths are not reused.
+    std::string instance;
 
     bool operator==(const DeviceInfo&) const = default;
 };

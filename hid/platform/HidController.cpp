@@ -23,7 +23,8 @@ struct DeviceEntry {
 
     bool sameDevice(const DeviceInfo& other) const
     {
-        return info.path == other.path && info.vendorId == other.vendorId && info.productId == other.productId;
+        return info.path == other.path && info.instance == other.instance && info.vendorId == other.vendorId
+               && info.productId == other.productId;
     }
 };
 

@@ -121,8 +121,9 @@ public:
     // Scans now and returns whether devices came or went since the last scan.
     // Does not notify; the next notification (the next reported change)
     // counts a change found here as not yet told. A device is known by its
-    // path together with its vendor and product IDs: the same path with other
-    // IDs counts as one device gone and another one arrived.
+    // path together with its instance and its vendor and product IDs: the
+    // same path with another instance or other IDs counts as one device gone
+    // and another one arrived (a replug that reused the path between scans).
     bool rescan();
 
     Backend& backend() { return *backend_; }

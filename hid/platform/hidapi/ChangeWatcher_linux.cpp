@@ -30,7 +30,9 @@ public:
 
 private:
     // Takes every pending event (the socket is non-blocking), then reports
-    // once: an unplug and replug in quick succession is one rescan.
+    // once when any of them was a hidraw event: a burst of events is one
+    // rescan, and the kernel source's events for other subsystems (which
+    // libudev filters out) cost nothing.
     void drain()
     {
         int received = 0;

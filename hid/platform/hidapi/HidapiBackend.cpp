@@ -60,6 +60,16 @@ std::vector<uint8_t> readReportDescriptor([[maybe_unused]] hid_device* device,
 #endif
 }
 
+// See DeviceInfo::instance: only Linux reuses paths (/dev/hidrawN).
+std::string instanceOf([[maybe_unused]] const std::string& path)
+{
+#ifdef __linux__
+    return hidrawDeviceName(path);
+#else
+    return {};
+#endif
+}
+
 class HidapiHandle : public DeviceHandle {
 public:
     HidapiHandle(hid_device* reader, hid_device* control, ReportDescriptorSummary descriptor)
@@ -143,7 +153,7 @@ public:
                                           [&](const DeviceInfo& known) { return known.path == d->path; });
             if (d->path && !seen)
                 devices.push_back({d->path, d->vendor_id, d->product_id, fromWide(d->product_string),
-                                   fromWide(d->serial_number)});
+                                   fromWide(d->serial_number), instanceOf(d->path)});
         }
         hid_free_enumeration(list);
         return devices;

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 
 namespace hidplatform {
 
-std::string hidrawDescriptorFile(const std::string& devicePath)
+std::string hidrawSysfsDir(const std::string& devicePath)
 {
     const std::string prefix = "/dev/hidraw";
     if (devicePath.size() <= prefix.size() || devicePath.compare(0, prefix.size(), prefix) != 0)
@@ -14,7 +15,13 @@ std::string hidrawDescriptorFile(const std::string& devicePath)
     const std::string number = devicePath.substr(prefix.size());
     if (number.size() > 9 || !std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); }))
         return {};
-    return "/sys/class/hidraw/hidraw" + number + "/device/report_descriptor";
+    return "/sys/class/hidraw/hidraw" + number;
+}
+
+std::string hidrawDescriptorFile(const std::string& devicePath)
+{
+    const std::string dir = hidrawSysfsDir(devicePath);
+    return dir.empty() ? dir : dir + "/device/report_descriptor";
 }
 
 std::vector<uint8_t> readHidrawDescriptor(const std::string& devicePath)
@@ -31,6 +38,16 @@ std::vector<uint8_t> readHidrawDescriptor(const std::string& devicePath)
     in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
     bytes.resize(size_t(in.gcount()));
     return bytes;
+}
+
+std::string hidrawDeviceName(const std::string& devicePath)
+{
+    const std::string dir = hidrawSysfsDir(devicePath);
+    if (dir.empty())
+        return {};
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(dir + "/device", error);
+    return error ? std::string() : target.filename().string();
 }
 
 } // namespace hidplatform

@@ -10,6 +10,33 @@
 
 using namespace hidplatform;
 
+namespace {
+
+// A backend whose device list the test writes directly: unlike the sim's, its
+// paths can come back (as /dev/hidrawN does on Linux).
+class ListBackend : public Backend {
+public:
+    std::vector<DeviceInfo>* present = nullptr;
+
+    std::vector<DeviceInfo> enumerate() override { return *present; }
+    std::unique_ptr<DeviceHandle> open(const std::string&) override { return std::make_unique<ClosedHandle>(); }
+    void setChangeCallback(std::function<void()>) override {}
+
+private:
+    struct ClosedHandle : DeviceHandle {
+        bool readWrite() const override { return false; }
+        int readInput(std::span<uint8_t>, int) override { return -1; }
+        bool setOutputReport(std::span<const uint8_t>) override { return false; }
+        bool getInputReport(std::span<uint8_t>) override { return false; }
+        int outputReportLength() override { return 0; }
+        bool setInputQueueLength(int) override { return true; }
+    };
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(DeviceInfo)
+
 class TestHidController : public QObject {
     Q_OBJECT
 private slots:
@@ -19,6 +46,8 @@ private slots:
     void changeDuringNotificationIsTakenInOnce_data();
     void changeDuringNotificationIsTakenInOnce();
     void handOutKeepsKnownDevicesFirst();
+    void deviceIdentityAtRescan_data();
+    void deviceIdentityAtRescan();
     void unopenableDeviceIsSkippedAndRetried();
     void replacementTakesOverHandler_data();
     void replacementTakesOverHandler();
@@ -160,6 +189,51 @@ void TestHidController::handOutKeepsKnownDevicesFirst()
     out.clear();
     out = handOutAll(*rig.ctl);
     QCOMPARE(products(out), (QStringList{"A", "C"}));
+}
+
+void TestHidController::deviceIdentityAtRescan_data()
+{
+    const DeviceInfo before{"/dev/hidraw0", 0x152A, 0x83F0, "Tormel7", "", "0003:152A:83F0.0001"};
+    QTest::addColumn<DeviceInfo>("after");
+    QTest::addColumn<bool>("replaced");
+
+    DeviceInfo d = before;
+    d.product.clear();
+    QTest::newRow("same device, product text not read this time") << d << false;
+    d = before;
+    d.instance = "0003:152A:83F0.0002";
+    QTest::newRow("path reused by a replugged device") << d << true;
+    d = before;
+    d.productId = 0x83F1;
+    QTest::newRow("path reused by another model") << d << true;
+    d = before;
+    d.path = "/dev/hidraw1";
+    QTest::newRow("another path") << d << true;
+}
+
+// A device is one device as long as path, instance and IDs stay; otherwise
+// the old object reads unplugged and the new device is handed out.
+void TestHidController::deviceIdentityAtRescan()
+{
+    QFETCH(DeviceInfo, after);
+    QFETCH(bool, replaced);
+    std::vector<DeviceInfo> present{{"/dev/hidraw0", 0x152A, 0x83F0, "Tormel7", "", "0003:152A:83F0.0001"}};
+    auto backend = std::make_unique<ListBackend>();
+    backend->present = &present;
+    HidController ctl(std::move(backend));
+    QVERIFY(ctl.rescan());
+    auto old = ctl.checkOutNext();
+
+    present = {after};
+    QCOMPARE(ctl.rescan(), replaced);
+    QCOMPARE(old->pluggedIn(), !replaced);
+    auto fresh = ctl.checkOutNext();
+    QCOMPARE(bool(fresh), replaced);
+    if (fresh)
+        QVERIFY(fresh->pluggedIn());
+    old.reset();
+    fresh.reset();
+    QCOMPARE(bool(ctl.checkOutNext()), true); // the present one, once more
 }
 
 void TestHidController::unopenableDeviceIsSkippedAndRetried()

@@ -1,5 +1,5 @@
 // The hidapi backend on whatever this machine has (often no HID device at
-// all): the sysfs descriptor path it derives from a device path, and that
+// all): the sysfs paths it derives from a device path, and that
 // the system backend enumerates stably, keys its devices uniquely, refuses
 // a path that is no device, and serves a controller. Its transfers on real
 // devices are tested on a virtual machine with uhid devices.
@@ -41,8 +41,10 @@ void TestPlatformHidapi::hidrawDescriptorFile()
     QFETCH(QString, devicePath);
     QFETCH(QString, file);
     QCOMPARE(QString::fromStdString(hidplatform::hidrawDescriptorFile(devicePath.toStdString())), file);
-    if (file.isEmpty())
+    if (file.isEmpty()) { // nothing is read for such a path
         QVERIFY(readHidrawDescriptor(devicePath.toStdString()).empty());
+        QVERIFY(hidrawDeviceName(devicePath.toStdString()).empty());
+    }
 }
 
 void TestPlatformHidapi::systemBackendEnumeratesStably()
