@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -54,9 +55,12 @@ namespace {
 
 using HIDReader::HID_Unit;
 
-// The faces of the window layout and what stands in for them. The Windows
-// faces are asked for first; where they are missing (or are bitmap fonts that
-// do not scale), the style hint picks the platform's nearest face.
+// The faces of the window layout and what stands in for them. "Arial" is
+// asked for by name only: where it is missing, the font configuration maps
+// it to a face of the same metrics (a style hint would bypass that mapping).
+// The Windows sans faces MS Sans Serif and System are bitmap fonts, which do
+// not scale; Microsoft Sans Serif is their outline twin, Arial the stand-in
+// where neither is installed.
 enum class Face {
     Arial,       // window, group boxes, radio buttons
     MsSansSerif, // date and status labels
@@ -70,13 +74,13 @@ QFont designFont(Face face, int pixelSize, bool bold)
     switch (face) {
     case Face::Arial:
         font.setFamilies({QStringLiteral("Arial")});
-        font.setStyleHint(QFont::SansSerif);
         break;
     case Face::MsSansSerif:
-    case Face::System:
-        font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial")});
-        font.setStyleHint(QFont::SansSerif);
+    case Face::System: {
+        const QString outline = QStringLiteral("Microsoft Sans Serif");
+        font.setFamilies({QFontDatabase::hasFamily(outline) ? outline : QStringLiteral("Arial")});
         break;
+    }
     case Face::Fixedsys:
         font.setFamilies({QStringLiteral("monospace")});
         font.setStyleHint(QFont::Monospace);
@@ -88,10 +92,26 @@ QFont designFont(Face face, int pixelSize, bool bold)
     return font;
 }
 
-// Controls without an entry take their parent's font (Arial 12).
+// Group boxes as on Windows: the frame line runs through the middle of the
+// title, so the controls that stand just below the title (the radio buttons
+// in "Alignment") are inside the frame. The title covers the line with the
+// panel's white. Sizes in em follow the scaled font.
+const char* const GroupBoxSheet = R"(
+QGroupBox { border: 1px solid palette(mid); margin-top: 0.5em; padding-top: 0px; }
+QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 0.5em;
+                   padding: 0px 2px; background-color: white; }
+)";
+
+// The fonts of the layout. Inside the white panel every control gets its font
+// set, also where it equals the window's: a style sheet (the group boxes')
+// stops fonts from being passed down to the controls below it.
 void applyDesignFonts(QWidget* window, Ui::TLydrano* ui)
 {
-    window->setFont(designFont(Face::Arial, 12, false));
+    const QFont arial = designFont(Face::Arial, 12, false);
+    window->setFont(arial);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->GroupBox1, ui->GroupBox4, ui->Ausrichtung, ui->Linksbuendig,
+                                                      ui->Eingerueckt, ui->Zentriert, ui->Rechtsbuendig, ui->ListBox1})
+        w->setFont(arial);
     ui->Text_Datum->setFont(designFont(Face::MsSansSerif, 11, true));
     ui->Status->setFont(designFont(Face::MsSansSerif, 16, true));
     for (QLineEdit* edit : {ui->Adresse1, ui->Adresse2, ui->Adresse3, ui->Adresse4, ui->Adresse5})
@@ -99,6 +119,7 @@ void applyDesignFonts(QWidget* window, Ui::TLydrano* ui)
     for (QPushButton* button :
          {ui->Adresse_lesen, ui->Adresse_schreiben, ui->ButtonAbbruch, ui->Button1, ui->Button2})
         button->setFont(designFont(Face::System, 13, true));
+    ui->Paneltext->setStyleSheet(QString::fromLatin1(GroupBoxSheet));
 }
 
 // The exit picture is drawn on magenta, which stands for "transparent".
