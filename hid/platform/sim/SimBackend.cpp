@@ -155,7 +155,8 @@ std::vector<DeviceInfo> SimBackend::enumerate()
 {
     std::vector<DeviceInfo> infos;
     for (const auto& d : devices_)
-        infos.push_back({d->path(), d->spec().vendorId, d->spec().productId, d->spec().product, d->spec().serial});
+        infos.push_back({d->path(), d->spec().vendorId, d->spec().productId, d->spec().product, d->spec().serial,
+                         {}}); // paths are never reused: no instance needed
     return infos;
 }
 

@@ -36,8 +36,8 @@ struct SimDeviceSpec {
     QString product;
     QString serial;
     int outputReportLength = 65; // report ID byte included; 0 = cannot be obtained
-    bool openable = true;        // false: open() fails, so the device is never handed out
-    bool readWrite = true;       // false: opened, but without read and write access
+    bool openable = true;        // false: open() fails, so the device is not handed out (retried each hand-out)
+    bool readWrite = true;       // false: opened, but without read and write access (read at open)
 };
 
 class SimDevice {
