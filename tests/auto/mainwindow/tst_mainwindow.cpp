@@ -12,6 +12,7 @@
 #include "ElasticForm.h"
 #include "FormLydranoAdresse.h"
 #include "HIDReader.h"
+#include "SimInstrument.h"
 #include "platform/sim/SimBackend.h"
 #include "resources/Strings.h"
 #include "ui_FormLydranoAdresse.h"
@@ -46,7 +47,7 @@ QString startTitle()
 
 // A supported instrument (a ZENOlite id); the display name is the product
 // text, plus " (Serial=...)" when a serial number is given.
-SimDeviceSpec instrument(const QString& product, const QString& serial = {})
+SimDeviceSpec instrumentSpec(const QString& product, const QString& serial = {})
 {
     return {.vendorId = 0x152A, .productId = 0x83F0, .product = product, .serial = serial};
 }
@@ -390,7 +391,7 @@ void tst_MainWindow::startWithoutInstrument()
 void tst_MainWindow::firstScanIsNotShownBeforeActivation()
 {
     ErrorBoxAnswerer answerer;
-    Windows w({instrument(QStringLiteral("ZENOlite"))});
+    Windows w({instrumentSpec(QStringLiteral("ZENOlite"))});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     QCOMPARE(w.watcher->listedDevices, 0);
     QCOMPARE(HID_Unit->MatchingDevices, QStringList{QStringLiteral("ZENOlite")});
@@ -404,8 +405,8 @@ void tst_MainWindow::twoInstrumentsNewestOnTop()
 {
     ErrorBoxAnswerer answerer;
     const QString a = QStringLiteral("Tormel7 (Serial=A)"), b = QStringLiteral("Tormel7 (Serial=B)");
-    Windows w({instrument(QStringLiteral("Tormel7"), QStringLiteral("A")), otherHidDevice(),
-               instrument(QStringLiteral("Tormel7"), QStringLiteral("B"))});
+    Windows w({instrumentSpec(QStringLiteral("Tormel7"), QStringLiteral("A")), otherHidDevice(),
+               instrumentSpec(QStringLiteral("Tormel7"), QStringLiteral("B"))});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     QCOMPARE(HID_Unit->MatchingDevices, QStringList({a, b}));
     QCOMPARE(w.listed(), QStringList({b, a}));
@@ -437,7 +438,7 @@ void tst_MainWindow::refillDropsTheUsersChoice()
 {
     QFETCH(bool, plugIn);
     ErrorBoxAnswerer answerer;
-    QList<SimDeviceSpec> devices{instrument(QStringLiteral("A")), instrument(QStringLiteral("B"))};
+    QList<SimDeviceSpec> devices{instrumentSpec(QStringLiteral("A")), instrumentSpec(QStringLiteral("B"))};
     if (!plugIn)
         devices << otherHidDevice();
     Windows w(devices);
@@ -459,7 +460,7 @@ void tst_MainWindow::refillDropsTheUsersChoice()
 void tst_MainWindow::duplicateNamesListedTwice()
 {
     ErrorBoxAnswerer answerer;
-    Windows w({instrument(QStringLiteral("Tormel7")), instrument(QStringLiteral("Tormel7"))});
+    Windows w({instrumentSpec(QStringLiteral("Tormel7")), instrumentSpec(QStringLiteral("Tormel7"))});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     QCOMPARE(w.listed(), QStringList({"Tormel7", "Tormel7"}));
     w.clickRow(1);
@@ -494,7 +495,7 @@ void tst_MainWindow::ctrlAltD()
     QFETCH(Qt::Key, key);
     QFETCH(bool, shown);
     ErrorBoxAnswerer answerer;
-    Windows w({instrument(QStringLiteral("ZENOlite"))});
+    Windows w({instrumentSpec(QStringLiteral("ZENOlite"))});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     // The first tab stop has the focus after the activation.
     QTRY_COMPARE(QApplication::focusWidget(), w.ui()->Adresse1);
@@ -520,7 +521,7 @@ void tst_MainWindow::ctrlAltD()
 void tst_MainWindow::ctrlAltDRaisesShownHidWindow()
 {
     ErrorBoxAnswerer answerer;
-    Windows w({instrument(QStringLiteral("ZENOlite"))});
+    Windows w({instrumentSpec(QStringLiteral("ZENOlite"))});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     HID_Unit->show();
     Lydrano->activateWindow();
@@ -533,7 +534,7 @@ void tst_MainWindow::ctrlAltDRaisesShownHidWindow()
 void tst_MainWindow::switchingWindowsDoesNotRefill()
 {
     ErrorBoxAnswerer answerer;
-    Windows w({instrument(QStringLiteral("A")), instrument(QStringLiteral("B"))});
+    Windows w({instrumentSpec(QStringLiteral("A")), instrumentSpec(QStringLiteral("B"))});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     w.clickRow(1);
     QCOMPARE(SelectedDevice, QStringLiteral("A"));
@@ -566,9 +567,9 @@ void tst_MainWindow::currentDeviceGone()
     QFETCH(QStringList, boxes);
     QFETCH(QStringList, listedAfter);
     ErrorBoxAnswerer answerer;
-    QList<SimDeviceSpec> devices{instrument(QStringLiteral("B"))};
+    QList<SimDeviceSpec> devices{instrumentSpec(QStringLiteral("B"))};
     if (otherInstrument)
-        devices.prepend(instrument(QStringLiteral("A")));
+        devices.prepend(instrumentSpec(QStringLiteral("A")));
     Windows w(devices);
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     QCOMPARE(SelectedDevice, QStringLiteral("B"));
@@ -585,7 +586,7 @@ void tst_MainWindow::currentDeviceGone()
 void tst_MainWindow::minimumSize()
 {
     ErrorBoxAnswerer answerer;
-    Windows w({instrument(QStringLiteral("ZENOlite"))});
+    Windows w({instrumentSpec(QStringLiteral("ZENOlite"))});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     QCOMPARE(Lydrano->minimumSize(), QSize(640, 480));
     Lydrano->resize(300, 200);
@@ -598,21 +599,30 @@ void tst_MainWindow::closingEndsTheProgram_data()
 {
     QTest::addColumn<bool>("hidWindowShown");
     QTest::addColumn<bool>("exitButton"); // else the close box / Alt+F4 (close())
-    QTest::newRow("exit button") << false << true;
-    QTest::newRow("close box, HID window shown") << true << false;
+    QTest::addColumn<bool>("duringRead"); // closed while "Device => PC" waits for a busy instrument
+    QTest::newRow("exit button") << false << true << false;
+    QTest::newRow("close box, HID window shown") << true << false << false;
+    QTest::newRow("exit button during a read") << false << true << true;
 }
 
 // The whole program on the sim backend: closing the main window ends the
-// event loop, also with the HID window shown and readers delivering reports;
-// both windows go, every device is closed.
+// event loop, also with the HID window shown, with readers delivering reports
+// and in the middle of a read; both windows go, every device is closed.
 void tst_MainWindow::closingEndsTheProgram()
 {
     QFETCH(bool, hidWindowShown);
     QFETCH(bool, exitButton);
+    QFETCH(bool, duringRead);
     auto backend = std::make_unique<SimBackend>();
-    QList<std::shared_ptr<SimDevice>> devices{backend->plug(instrument(QStringLiteral("A"))),
-                                              backend->plug(instrument(QStringLiteral("B"))),
+    QList<std::shared_ptr<SimDevice>> devices{backend->plug(instrumentSpec(QStringLiteral("A"))),
                                               backend->plug(otherHidDevice())};
+    // B, plugged last, so on top of the list and the chosen one, is an
+    // instrument model that answers its first report busy for 150 polls
+    // (3 s of pacing waits).
+    const auto tormel = instrument::SimInstrument::plug(*backend, instrumentSpec(QStringLiteral("B")));
+    tormel->model().faults().busyPolls = 150;
+    tormel->model().faults().busyAt = 0;
+    devices << tormel->devicePtr();
     std::atomic<bool> stop = false;
     std::thread reports([&] {
         while (!stop) {
@@ -623,10 +633,21 @@ void tst_MainWindow::closingEndsTheProgram()
     });
 
     bool closed = false;
+    bool readStarted = false;
     QTimer script;
     connect(&script, &QTimer::timeout, [&] {
         if (closed || !Lydrano || !Lydrano->isVisible() || FirstActivation || Lydrano->controls()->ListBox1->count() != 2)
             return;
+        Ui::TLydrano* ui = Lydrano->controls();
+        if (duringRead && !readStarted) {
+            readStarted = true;
+            // Its own event: the click runs the whole read, which this timer
+            // must not wait for.
+            QTimer::singleShot(0, ui->Adresse_lesen, &QPushButton::click);
+            return;
+        }
+        if (duringRead && !(ui->ButtonAbbruch->isEnabled() && ui->Status->text() == QStringLiteral("Read Address")))
+            return; // the read has not begun yet
         closed = true;
         if (hidWindowShown)
             Lydrano->FormKeyDown(Lydrano, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
@@ -641,12 +662,16 @@ void tst_MainWindow::closingEndsTheProgram()
     connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     guard.start(60000);
 
+    QString statusAtClose; // proves the close came in the middle of the read
+    connect(qApp, &QGuiApplication::lastWindowClosed, &script,
+            [&] { statusAtClose = Lydrano->controls()->Status->text(); });
     const int rc = Application::runWindows([&backend] { return std::unique_ptr<hidplatform::Backend>(std::move(backend)); });
     stop = true;
     reports.join();
 
     QCOMPARE(rc, 0);
     QVERIFY(closed);
+    QCOMPARE(statusAtClose, duringRead ? QStringLiteral("Read Address") : QString(20, QLatin1Char('-')));
     QVERIFY(CancelRequested);
     QVERIFY(!Lydrano && !HID_Unit);
     for (const auto& d : devices)
