@@ -16,17 +16,27 @@ WindowFixture::~WindowFixture()
 
 bool WindowFixture::start(const QStringList& products)
 {
-    Application::createWindows([&] {
-        auto backend = std::make_unique<hidplatform::SimBackend>();
+    return start(
+        [&] {
+            auto backend = std::make_unique<hidplatform::SimBackend>();
+            for (const QString& product : products)
+                instruments_.push_back(instrument::SimInstrument::plug(
+                    *backend, {.vendorId = 0x152A, .productId = 0x83F0, .product = product}));
+            return backend;
+        },
+        int(products.size()));
+}
+
+bool WindowFixture::start(const std::function<std::unique_ptr<hidplatform::SimBackend>()>& makeBackend, int listed)
+{
+    Application::createWindows([&]() -> std::unique_ptr<hidplatform::Backend> {
+        auto backend = makeBackend();
         backend_ = backend.get();
-        for (const QString& product : products)
-            instruments_.push_back(instrument::SimInstrument::plug(
-                *backend, {.vendorId = 0x152A, .productId = 0x83F0, .product = product}));
         return backend;
     });
     const auto shown = [&] {
         return FormLydranoAdresse::Lydrano->isVisible() && !FormLydranoAdresse::FirstActivation
-               && ui().ListBox1->count() == products.size();
+               && ui().ListBox1->count() == listed;
     };
     return QTest::qWaitFor(shown, 10000);
 }

@@ -17,6 +17,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -29,6 +31,9 @@ public:
     // instrument), creates the windows and waits until the main window is
     // shown and has filled its device list. False when that does not happen.
     bool start(const QStringList& products);
+    // The same with a backend of the caller's making, which lists `listed`
+    // instruments.
+    bool start(const std::function<std::unique_ptr<hidplatform::SimBackend>()>& makeBackend, int listed);
 
     FormLydranoAdresse::TLydrano& window() { return *FormLydranoAdresse::Lydrano; }
     Ui::TLydrano& ui() { return *window().controls(); }
