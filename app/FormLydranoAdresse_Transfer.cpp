@@ -16,6 +16,7 @@
 #include "address/Ansi1252.h"
 #include "resources/Strings.h"
 
+#include <QApplication>
 #include <QLocale>
 #include <QTime>
 
@@ -30,8 +31,15 @@ namespace {
 // this time.
 constexpr uint16_t WaitSliceMs = 10;
 
-void setBusy(Ui::TLydrano* ui)
+// The clicked button usually holds the focus. Disabling it leaves the focus
+// with the window itself (Qt would pass it on to the next control), so that
+// keys typed during and after the operation reach the window: that is how
+// Ctrl+Alt+D opens the HID window after a transfer.
+void setBusy(QWidget* window, Ui::TLydrano* ui)
 {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == ui->Adresse_lesen || focus == ui->Adresse_schreiben)
+        window->setFocus(Qt::OtherFocusReason);
     ui->Adresse_lesen->setEnabled(false);
     ui->Adresse_schreiben->setEnabled(false);
 }
@@ -89,7 +97,7 @@ void endOperation(Ui::TLydrano* ui, HIDReader::THID_Unit* unit)
 void TLydrano::Adresse_lesenClick(QObject*)
 {
     Ui::TLydrano* ui = ui_.get();
-    setBusy(ui);
+    setBusy(this, ui);
     CancelRequested = false;
     ui->ButtonAbbruch->setEnabled(true);
     ui->Status->setText(Strings::load(Strings::Id::ReadAddress));
@@ -124,7 +132,7 @@ void TLydrano::Adresse_lesenClick(QObject*)
 void TLydrano::Adresse_schreibenClick(QObject*)
 {
     Ui::TLydrano* ui = ui_.get();
-    setBusy(ui);
+    setBusy(this, ui);
     ui->ButtonAbbruch->setEnabled(true);
     ui->Status->setText(Strings::load(Strings::Id::SendAddress));
     MessagePump::processPending();

@@ -93,6 +93,7 @@ private slots:
     void write();
     void writeThenReadRoundTrip();
     void buttonOrder();
+    void focusStaysWithTheWindow();
     void noInstrument();
     void selectionFails();
     void rightCommandFailsCheckin();
@@ -315,6 +316,20 @@ void tst_Transfer::buttonOrder()
     spy.log.clear();
     f->ui().Adresse_schreiben->click();
     QCOMPARE(spy.log, cycle);
+}
+
+// The clicked button is disabled while the operation runs; the focus goes to
+// the window itself, not to the next control, so that Ctrl+Alt+D afterwards
+// opens the HID window.
+void tst_Transfer::focusStaysWithTheWindow()
+{
+    QVERIFY(start());
+    QTest::mouseClick(f->ui().Adresse_lesen, Qt::LeftButton);
+    QCOMPARE(f->ui().Status->text(), u" OK "_s);
+    QCOMPARE(QApplication::focusWidget(), &f->window());
+    QVERIFY(!f->hid().isVisible());
+    QTest::keyClick(&f->window(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    QTRY_VERIFY(f->hid().isVisible());
 }
 
 void tst_Transfer::noInstrument()
