@@ -7,7 +7,7 @@
 
 #include "Dialogs.h"
 #include "address/Alignment.h"
-#include "address/Ansi1252.h"
+#include "Ansi1252.h"
 #include "address/DefaultLines.h"
 
 

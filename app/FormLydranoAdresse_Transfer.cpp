@@ -13,7 +13,7 @@
 #include "MessagePump.h"
 #include "ResponseFrame.h"
 #include "address/AddressBlock.h"
-#include "address/Ansi1252.h"
+#include "Ansi1252.h"
 #include "resources/Strings.h"
 
 #include <QApplication>

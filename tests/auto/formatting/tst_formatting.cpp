@@ -4,7 +4,7 @@
 
 #include "WindowFixture.h"
 
-#include "address/Ansi1252.h"
+#include "Ansi1252.h"
 #include "address/DefaultLines.h"
 
 #include <QApplication>
