@@ -1,7 +1,10 @@
 #include "EmulatorProcess.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <unistd.h>
 
 #ifndef UHID_INSTRUMENT
 #error "UHID_INSTRUMENT (path of uhid-instrument) must be defined by the build"
@@ -133,4 +136,31 @@ QList<QByteArray> EmulatorProcess::inputReportsSent() const
             reports << QByteArray::fromHex(line.mid(3).toLatin1());
     }
     return reports;
+}
+
+bool ownedByMe(const QString& node, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return QFileInfo(node).ownerId() == ::getuid(); }, timeoutMs);
+}
+
+QString startUsable(std::initializer_list<EmulatorProcess*> emulators)
+{
+    for (EmulatorProcess* e : emulators) {
+        if (!e->start())
+            return e->errorText();
+        if (!ownedByMe(e->node()))
+            return QStringLiteral("udev did not hand %1 to this user").arg(e->node());
+    }
+    return {};
+}
+
+QString guestMissing()
+{
+    if (::access("/dev/uhid", R_OK | W_OK) != 0)
+        return QStringLiteral("/dev/uhid is not usable: run this test through tests/vm/run-in-guest (ctest -L vm)");
+    if (::geteuid() == 0)
+        return QStringLiteral("run as a user without root rights (run-in-guest --user), or file modes do not count");
+    if (!QFileInfo(emulatorPath()).isExecutable())
+        return QStringLiteral("no emulator at ") + emulatorPath();
+    return {};
 }

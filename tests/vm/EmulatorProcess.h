@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <initializer_list>
+
 class EmulatorProcess {
 public:
     // args: uhid-instrument options (see its --help); the log, the control
@@ -69,3 +71,21 @@ private:
 
 // Path of the uhid-instrument executable of this build.
 QString emulatorPath();
+
+// What the guest lacks for these tests (/dev/uhid for this user, a user
+// without root rights, the emulator); empty when nothing.
+QString guestMissing();
+
+// Waits until udev has given the node to this user (the guest's access rule).
+[[nodiscard]] bool ownedByMe(const QString& node, int timeoutMs = 30000);
+
+// Starts each emulator and waits until its node is this user's. Empty on
+// success, else what went wrong.
+QString startUsable(std::initializer_list<EmulatorProcess*> emulators);
+
+#define START_EMULATOR(e) QVERIFY2((e).start(), qPrintable((e).errorText()))
+#define START_EMULATORS(...) \
+    do { \
+        const QString why_ = startUsable({__VA_ARGS__}); \
+        QVERIFY2(why_.isEmpty(), qPrintable(why_)); \
+    } while (false)

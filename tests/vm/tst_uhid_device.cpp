@@ -56,12 +56,6 @@ struct Rig {
     }
 };
 
-// Waits until udev has given the node to this user (the guest's access rule).
-[[nodiscard]] bool ownedByMe(const QString& node)
-{
-    return QTest::qWaitFor([&] { return QFileInfo(node).ownerId() == ::getuid(); }, 30000);
-}
-
 // One emulator, then the controller, and the one device it hands out (the
 // guest has no other HID device).
 struct SingleDevice {
@@ -74,10 +68,8 @@ struct SingleDevice {
     // Empty on success, else what went wrong.
     QString start()
     {
-        if (!emulator.start())
-            return emulator.errorText();
-        if (!ownedByMe(emulator.node()))
-            return QStringLiteral("udev did not hand %1 to this user").arg(emulator.node());
+        if (QString why = startUsable({&emulator}); !why.isEmpty())
+            return why;
         rig = std::make_unique<Rig>();
         if (!rig->notified(0))
             return QStringLiteral("no first notification");
@@ -144,16 +136,15 @@ private slots:
     void busyAndFailedTransfers();
     void readerDeliversEveryReportInOrder();
     void unopenableDeviceIsNotHandedOutUntilItCanBeOpened();
+    void nodeStillSetUpByUdevIsHandedOutOnceReady();
     void unplugEndsTransfersAndReader();
     void devicesStoppedWhileReportsFlow();
 };
 
 void TestUhidDevice::initTestCase()
 {
-    QVERIFY2(::access("/dev/uhid", R_OK | W_OK) == 0,
-             "/dev/uhid is not usable: run this test through tests/vm/run-in-guest (ctest -L vm)");
-    QVERIFY2(::geteuid() != 0, "run as a user without root rights (run-in-guest --user), or modes do not count");
-    QVERIFY2(QFileInfo(emulatorPath()).isExecutable(), qPrintable(emulatorPath()));
+    const QString missing = guestMissing();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }
 
 void TestUhidDevice::enumeration_data()
@@ -326,8 +317,7 @@ void TestUhidDevice::readerDeliversEveryReportInOrder()
 void TestUhidDevice::unopenableDeviceIsNotHandedOutUntilItCanBeOpened()
 {
     EmulatorProcess locked({"--product", "Locked"});
-    QVERIFY2(locked.start(), qPrintable(locked.errorText()));
-    QVERIFY(ownedByMe(locked.node()));
+    START_EMULATORS(&locked);
     QVERIFY(QFile::setPermissions(locked.node(), {}));
 
     Rig rig;
@@ -337,15 +327,49 @@ void TestUhidDevice::unopenableDeviceIsNotHandedOutUntilItCanBeOpened()
     // Access comes back; the next hand-out after a change takes it in.
     QVERIFY(QFile::setPermissions(locked.node(), QFile::ReadOwner | QFile::WriteOwner));
     EmulatorProcess other({"--product", "Other"});
-    QVERIFY2(other.start(), qPrintable(other.errorText()));
+    START_EMULATORS(&other);
     QVERIFY(rig.notified(1));
-    QVERIFY(ownedByMe(other.node()));
     Devices devices = rig.handOutAll();
     QStringList names;
     for (const auto& d : devices)
         names << d->productName();
     names.sort();
     QCOMPARE(names, (QStringList{"Locked", "Other"}));
+}
+
+void TestUhidDevice::nodeStillSetUpByUdevIsHandedOutOnceReady()
+{
+    // In this guest udev takes 2 s over every 152a:83f1 node before its
+    // access rule applies (see CMakeLists.txt), as a busy desktop may take a
+    // while. An event of another device in that time makes the program scan
+    // while the slow node is present but not yet usable.
+    Rig rig;
+    QVERIFY(rig.notified(0));
+    Devices out;
+    rig.ctl->onDeviceChange = [&](HidController* ctl) { // the registry's way
+        ++rig.notifications;
+        while (auto device = ctl->checkOutNext())
+            out.push_back(std::move(device));
+    };
+    const auto names = [&] {
+        QStringList n;
+        for (const auto& d : out)
+            n << d->productName();
+        n.sort();
+        return n;
+    };
+
+    EmulatorProcess slow({"--pid", "83f1", "--product", "Slow"});
+    START_EMULATOR(slow);
+    EmulatorProcess quick({"--product", "Quick"});
+    START_EMULATOR(quick);
+    QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList{"Quick"}, 30000);
+    QVERIFY2(QFileInfo(slow.node()).ownerId() != ::getuid(),
+             "udev was done with the slow node before the other device came: no scan in between");
+
+    // udev is done with it and reports it: now it must be listed too.
+    QVERIFY(ownedByMe(slow.node()));
+    QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList{"Quick", "Slow"}), 10000);
 }
 
 void TestUhidDevice::unplugEndsTransfersAndReader()
@@ -380,8 +404,7 @@ void TestUhidDevice::devicesStoppedWhileReportsFlow()
     for (int i = 0; i < 3; ++i) {
         emulators.push_back(std::make_unique<EmulatorProcess>(
             QStringList{"--serial", QString::number(i), "--push-every", "1"}));
-        QVERIFY2(emulators.back()->start(), qPrintable(emulators.back()->errorText()));
-        QVERIFY(ownedByMe(emulators.back()->node()));
+        START_EMULATORS(emulators.back().get());
     }
     Rig rig;
     QVERIFY(rig.notified(0));
