@@ -17,6 +17,7 @@
 #include "../ReportDescriptor.h"
 #include "ChangeWatcher.h"
 #include "HidrawSysfs.h"
+#include "NodeReady.h"
 
 #include <hidapi.h>
 
@@ -151,7 +152,7 @@ public:
             // hidapi lists a device once per top-level collection; the path is the key.
             const bool seen = std::any_of(devices.begin(), devices.end(),
                                           [&](const DeviceInfo& known) { return known.path == d->path; });
-            if (d->path && !seen)
+            if (d->path && !seen && deviceNodeReady(d->path))
                 devices.push_back({d->path, d->vendor_id, d->product_id, fromWide(d->product_string),
                                    fromWide(d->serial_number), instanceOf(d->path)});
         }

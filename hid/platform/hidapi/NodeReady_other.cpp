@@ -1,0 +1,10 @@
+#include "NodeReady.h"
+
+namespace hidplatform {
+
+bool deviceNodeReady(const std::string&)
+{
+    return true;
+}
+
+} // namespace hidplatform
