@@ -8,6 +8,7 @@
 #include "ElasticForm.h"
 #include "HIDReader.h"
 #include "MessagePump.h"
+#include "Ansi1252.h"
 #include "resources/Strings.h"
 
 #include <QApplication>
@@ -298,6 +299,20 @@ void TLydrano::closeEvent(QCloseEvent* event)
 {
     FormClose(this);
     event->accept();
+}
+
+std::array<QLineEdit*, AddrLineCount> TLydrano::addressEdits() const
+{
+    return {ui_->Adresse1, ui_->Adresse2, ui_->Adresse3, ui_->Adresse4, ui_->Adresse5};
+}
+
+AddrLineTexts TLydrano::editTexts() const
+{
+    AddrLineTexts texts;
+    const auto edits = addressEdits();
+    for (int i = 0; i < AddrLineCount; ++i)
+        texts[i] = Ansi1252::fromUnicode(edits[i]->text());
+    return texts;
 }
 
 } // namespace FormLydranoAdresse

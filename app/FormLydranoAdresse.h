@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+class QLineEdit;
 namespace Ui { class TLydrano; }
 class ElasticForm;
 
@@ -97,6 +98,10 @@ private:
     void wireControls();
     // Connects the device list and the exit button (FormLydranoAdresse.cpp).
     void wireWindowControls();
+
+    // Adresse1 to Adresse5, and their whole texts as Windows-1252 bytes.
+    std::array<QLineEdit*, AddrLineCount> addressEdits() const;
+    AddrLineTexts editTexts() const;
 
     std::unique_ptr<Ui::TLydrano> ui_;
 };

@@ -53,23 +53,8 @@ private:
     QString last_;
 };
 
-std::array<QLineEdit*, AddrLineCount> addressEdits(Ui::TLydrano* ui)
+void writeBack(const std::array<QLineEdit*, AddrLineCount>& edits)
 {
-    return {ui->Adresse1, ui->Adresse2, ui->Adresse3, ui->Adresse4, ui->Adresse5};
-}
-
-Alignment::Lines editTexts(Ui::TLydrano* ui)
-{
-    Alignment::Lines texts;
-    const auto edits = addressEdits(ui);
-    for (int i = 0; i < AddrLineCount; ++i)
-        texts[i] = Ansi1252::fromUnicode(edits[i]->text());
-    return texts;
-}
-
-void writeBack(Ui::TLydrano* ui)
-{
-    const auto edits = addressEdits(ui);
     for (int i = 0; i < AddrLineCount; ++i)
         edits[i]->setText(Ansi1252::toUnicode(AddrLines[i].str()));
 }
@@ -95,9 +80,9 @@ void uncheck(QRadioButton* button)
 
 // "Center" and "Right": the full edit texts are checked before anything is
 // taken; after a refusal the radio button is unchecked again.
-void centerOrRight(Ui::TLydrano* ui, Kind kind, QRadioButton* button)
+void centerOrRight(const Alignment::Lines& texts, const std::array<QLineEdit*, AddrLineCount>& edits, Kind kind,
+                   QRadioButton* button)
 {
-    const Alignment::Lines texts = editTexts(ui);
     const std::vector<int> refused = Alignment::refusedLines(kind, texts);
     if (!refused.empty()) {
         showRefusals(kind, refused);
@@ -105,20 +90,20 @@ void centerOrRight(Ui::TLydrano* ui, Kind kind, QRadioButton* button)
         return;
     }
     AddrLines = Alignment::alignLines(kind, Alignment::takeLines(texts));
-    writeBack(ui);
+    writeBack(edits);
 }
 
 } // namespace
 
 void TLydrano::LinksbuendigClick(QObject*)
 {
-    AddrLines = Alignment::alignLines(Kind::Left, Alignment::takeLines(editTexts(ui_.get())));
-    writeBack(ui_.get());
+    AddrLines = Alignment::alignLines(Kind::Left, Alignment::takeLines(editTexts()));
+    writeBack(addressEdits());
 }
 
 void TLydrano::EingeruecktClick(QObject*)
 {
-    const Alignment::Lines texts = editTexts(ui_.get());
+    const Alignment::Lines texts = editTexts();
     AddrLines = Alignment::takeLines(texts);
     const std::vector<int> refused = Alignment::refusedLines(Kind::Indented, texts);
     if (!refused.empty()) {
@@ -126,28 +111,28 @@ void TLydrano::EingeruecktClick(QObject*)
         return;
     }
     AddrLines = Alignment::alignLines(Kind::Indented, AddrLines);
-    writeBack(ui_.get());
+    writeBack(addressEdits());
 }
 
 void TLydrano::ZentriertClick(QObject*)
 {
-    centerOrRight(ui_.get(), Kind::Center, ui_->Zentriert);
+    centerOrRight(editTexts(), addressEdits(), Kind::Center, ui_->Zentriert);
 }
 
 void TLydrano::RechtsbuendigClick(QObject*)
 {
-    centerOrRight(ui_.get(), Kind::Right, ui_->Rechtsbuendig);
+    centerOrRight(editTexts(), addressEdits(), Kind::Right, ui_->Rechtsbuendig);
 }
 
 void TLydrano::Button1Click(QObject*)
 {
-    for (QLineEdit* edit : addressEdits(ui_.get()))
+    for (QLineEdit* edit : addressEdits())
         edit->clear();
 }
 
 void TLydrano::Button2Click(QObject*)
 {
-    const auto edits = addressEdits(ui_.get());
+    const auto edits = addressEdits();
     for (int i = 0; i < AddrLineCount; ++i)
         edits[i]->setText(Ansi1252::toUnicode(DefaultAddressLines[i]));
 }
@@ -159,7 +144,7 @@ void TLydrano::Button2Click(QObject*)
 void TLydrano::wireControls()
 {
     Ui::TLydrano* ui = ui_.get();
-    for (QLineEdit* edit : addressEdits(ui))
+    for (QLineEdit* edit : addressEdits())
         new TypingLimit(edit);
 
     const auto onChecked = [this](QRadioButton* button, void (TLydrano::*handler)(QObject*)) {

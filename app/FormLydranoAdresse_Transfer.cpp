@@ -67,11 +67,6 @@ bool answered(TLydrano* window, uint16_t command)
     return ResponseReady && window->Checkin() && ResponseCommand == command;
 }
 
-std::array<QLineEdit*, AddrLineCount> addressEdits(Ui::TLydrano* ui)
-{
-    return {ui->Adresse1, ui->Adresse2, ui->Adresse3, ui->Adresse4, ui->Adresse5};
-}
-
 // Makes the chosen instrument current. When that fails the operation ends
 // here with " Error !", for the read and the write alike, and sends nothing.
 bool selectInstrument(Ui::TLydrano* ui, HIDReader::THID_Unit* unit)
@@ -114,7 +109,7 @@ void TLydrano::Adresse_lesenClick(QObject*)
     if (answered(this, CMD_READ_ADDRESS)) {
         ui->Status->setText(QStringLiteral(" OK "));
         const AddressBlock::Decoded d = AddressBlock::decode(RecvBuf);
-        const auto edits = addressEdits(ui);
+        const auto edits = addressEdits();
         for (int i = 0; i < AddrLineCount; ++i) {
             AddrLines[i] = d.lines[i];
             edits[i]->setText(Ansi1252::toUnicode(d.lines[i]));
@@ -144,10 +139,7 @@ void TLydrano::Adresse_schreibenClick(QObject*)
     RecvBuf.fill(0);
     MessagePump::processPending();
 
-    AddressBlock::Lines texts;
-    const auto edits = addressEdits(ui);
-    for (int i = 0; i < AddrLineCount; ++i)
-        texts[i] = Ansi1252::fromUnicode(edits[i]->text());
+    const AddressBlock::Lines texts = editTexts();
     const AddressBlock::Mark mark =
         AddressBlock::writeMark(SelectedDevice, ui->Rechtsbuendig->isChecked(), ui->Zentriert->isChecked());
     AddrLines = AddressBlock::writeLines(texts, mark);

@@ -34,7 +34,7 @@ inline constexpr int FrameOffset = 4;                       // block offset in a
 inline constexpr uint8_t MARK_CENTER = 0x1E;
 inline constexpr uint8_t MARK_RIGHT = 0x1F;
 
-using Lines = std::array<std::string, AddrLineCount>;
+using Lines = AddrLineTexts;
 
 enum class Mark { None, Center, Right };
 

@@ -34,3 +34,6 @@ private:
 };
 
 using AddrLineSet = std::array<AddrLine, AddrLineCount>;
+
+// The five texts as the edits hold them, as bytes, of any length.
+using AddrLineTexts = std::array<std::string, AddrLineCount>;

@@ -27,7 +27,7 @@ namespace Alignment {
 enum class Kind { Left, Indented, Center, Right };
 
 // Full texts of the five edits, line 1 first, as bytes.
-using Lines = std::array<std::string, AddrLineCount>;
+using Lines = AddrLineTexts;
 
 // The line without its leading blanks; trailing and inner blanks stay.
 std::string StripLeadingBlanks(std::string_view line);
