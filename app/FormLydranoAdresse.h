@@ -9,6 +9,7 @@
 // State shared between the handlers lives at namespace level below, one copy
 // for the process, so that tests can reach it.
 
+#include "Commands.h"
 #include "address/AddressLine.h"
 
 #include <QString>
@@ -25,8 +26,8 @@ class ElasticForm;
 namespace FormLydranoAdresse {
 
 inline constexpr int BufSize = 1025;           // SendBuf and RecvBuf, indices 0 to 1024
-inline constexpr uint16_t CMD_READ_ADDRESS = 0x0120;
-inline constexpr uint16_t CMD_WRITE_ADDRESS = 0x0121;
+using hidprotocol::CMD_READ_ADDRESS;
+using hidprotocol::CMD_WRITE_ADDRESS;
 
 class TLydrano;
 

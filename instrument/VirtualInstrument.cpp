@@ -1,5 +1,6 @@
 #include "VirtualInstrument.h"
 
+#include "Commands.h"
 #include "Words.h"
 
 #include <algorithm>
@@ -8,9 +9,6 @@ namespace instrument {
 
 namespace {
 
-constexpr uint16_t CmdReadAddress = 0x0120;
-constexpr uint16_t CmdWriteAddress = 0x0121;
-constexpr uint16_t CmdMeasurement = 0x0107;
 constexpr uint16_t FillerWord = 0xA5A5;
 
 // What a measurement answer looks like: 36 words, so the frame built from it
@@ -120,7 +118,7 @@ std::vector<uint16_t> VirtualInstrument::run(uint16_t command, std::span<const u
     if (auto fixed = fixedAnswers_.find(command); fixed != fixedAnswers_.end())
         return fixed->second;
     switch (command) {
-    case CmdReadAddress: {
+    case hidprotocol::CMD_READ_ADDRESS: {
         std::vector<uint16_t> words(63);
         for (size_t i = 0; i < words.size(); ++i) {
             const uint8_t high = block_[2 * i];
@@ -129,10 +127,10 @@ std::vector<uint16_t> VirtualInstrument::run(uint16_t command, std::span<const u
         }
         return words;
     }
-    case CmdWriteAddress:
+    case hidprotocol::CMD_WRITE_ADDRESS:
         std::copy_n(payload.begin(), std::min(payload.size(), block_.size()), block_.begin());
         return {};
-    case CmdMeasurement:
+    case hidprotocol::CMD_MEASUREMENT:
         return {MeasurementSample.begin(), MeasurementSample.end()};
     default:
         return {};

@@ -19,6 +19,8 @@
 // FrameLength; they write only the bytes of their layout and never past the
 // end of the span.
 
+#include "Commands.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -26,7 +28,6 @@
 namespace hidprotocol {
 
 inline constexpr size_t FrameCopySize = 1025; // the windows' copy: indices 0..1024
-inline constexpr uint16_t CMD_MEASUREMENT = 0x0107;
 
 // Sum of the bytes modulo 65536.
 uint16_t checksum(std::span<const uint8_t> bytes);

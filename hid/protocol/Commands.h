@@ -1,0 +1,13 @@
+#pragma once
+// The command codes of the instrument protocol, sent high byte first in
+// bytes 1 and 2 of every output report and echoed in every answer.
+
+#include <cstdint>
+
+namespace hidprotocol {
+
+inline constexpr uint16_t CMD_READ_ADDRESS = 0x0120;  // answer: the 125-byte address block
+inline constexpr uint16_t CMD_WRITE_ADDRESS = 0x0121; // request: the 125-byte address block
+inline constexpr uint16_t CMD_MEASUREMENT = 0x0107;   // answer: turned into a measurement frame
+
+} // namespace hidprotocol
