@@ -16,16 +16,12 @@ public:
 
     template <class T>
     TNotifyEvent(T* object, void (T::*method)(QObject* sender))
-        : object_(object), call_([object, method](QObject* sender) { (object->*method)(sender); })
+        : call_([object, method](QObject* sender) { (object->*method)(sender); })
     {
     }
 
     explicit operator bool() const { return static_cast<bool>(call_); }
     void operator()(QObject* sender) const { call_(sender); }
-    // The subscriber's object, or nullptr for an empty event.
-    const void* object() const { return object_; }
-
 private:
-    const void* object_ = nullptr;
     std::function<void(QObject*)> call_;
 };

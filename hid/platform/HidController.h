@@ -126,8 +126,6 @@ public:
     // and another one arrived (a replug that reused the path between scans).
     bool rescan();
 
-    Backend& backend() { return *backend_; }
-
 private:
     friend class HidDevice;
     void deviceChangeReported();
