@@ -6,13 +6,16 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 namespace hidplatform {
 
-// Calls onChange about once a second. Works everywhere.
-std::unique_ptr<QObject> createPollingWatcher(std::function<void()> onChange);
+// Calls onChange every interval (about once a second by default) until the
+// returned object is destroyed. Works everywhere.
+std::unique_ptr<QObject> createPollingWatcher(std::function<void()> onChange,
+                                              std::chrono::milliseconds interval = std::chrono::seconds(1));
 
 #ifdef __linux__
 // A libudev monitor on the hidraw subsystem, receiving from the udev daemon,

@@ -7,11 +7,10 @@
 
 namespace hidplatform {
 
-std::unique_ptr<QObject> createPollingWatcher(std::function<void()> onChange)
+std::unique_ptr<QObject> createPollingWatcher(std::function<void()> onChange, std::chrono::milliseconds interval)
 {
-    constexpr int PollIntervalMs = 1000;
     auto timer = std::make_unique<QTimer>();
-    timer->setInterval(PollIntervalMs);
+    timer->setInterval(interval);
     QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(onChange));
     timer->start();
     return timer;

@@ -5,6 +5,7 @@
 // devices are tested on a virtual machine with uhid devices.
 
 #include "HidController.h"
+#include "hidapi/ChangeWatcher.h"
 #include "hidapi/HidrawSysfs.h"
 
 #include <QTest>
@@ -20,6 +21,7 @@ private slots:
     void hidrawDescriptorFile();
     void systemBackendEnumeratesStably();
     void systemBackendServesController();
+    void pollingWatcherCallsUntilDestroyed();
 };
 
 void TestPlatformHidapi::hidrawDescriptorFile_data()
@@ -75,6 +77,21 @@ void TestPlatformHidapi::systemBackendServesController()
     while (auto d = ctl.checkOutNext())
         out.push_back(std::move(d));
     QVERIFY(out.size() <= present);
+}
+
+// The only notifier off Linux and the fallback on it: it keeps calling while
+// it lives, and never after it is gone (a late call would rescan a
+// controller that may be going away).
+void TestPlatformHidapi::pollingWatcherCallsUntilDestroyed()
+{
+    using namespace std::chrono_literals;
+    int calls = 0;
+    auto watcher = createPollingWatcher([&] { ++calls; }, 5ms);
+    QTRY_VERIFY_WITH_TIMEOUT(calls >= 3, 2000);
+    watcher.reset();
+    const int atEnd = calls;
+    QTest::qWait(50);
+    QCOMPARE(calls, atEnd);
 }
 
 QTEST_GUILESS_MAIN(TestPlatformHidapi)
