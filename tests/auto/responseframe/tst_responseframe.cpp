@@ -213,7 +213,6 @@ void tst_ResponseFrame::checkin_data()
     QTest::newRow("all zero: nothing copied") << copyOf({}) << true << 0;
     QTest::newRow("01 20 00 00 00 21") << copyOf({0x01, 0x20, 0, 0, 0, 0x21}) << true << 0x0120;
     QTest::newRow("01 20 00 00 00 22: checksum off") << copyOf({0x01, 0x20, 0, 0, 0, 0x22}) << false << 0x0120;
-    QTest::newRow("0x0120 answer after a write passes the rule") << copyOf({0x01, 0x20, 0, 0, 0, 0x21}) << true << 0x0120;
     QTest::newRow("error frame 4: FF FF 00 00 then zeros") << copyOf({0xFF, 0xFF, 0, 0}) << false << 0xFFFF;
     QTest::newRow("error frame 6 over stale bytes") << copyOf({0xFF, 0xFF, 0, 0, 0x12, 0x34}) << false << 0xFFFF;
     QTest::newRow("error frame 6 whose stale bytes are 01 FE") << copyOf({0xFF, 0xFF, 0, 0, 0x01, 0xFE}) << true << 0xFFFF;
