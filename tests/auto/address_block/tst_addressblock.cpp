@@ -4,6 +4,7 @@
 
 #include "AddressBlock.h"
 
+#include <algorithm>
 #include <QTest>
 
 #include <vector>
@@ -48,9 +49,12 @@ Lines strs(const AddrLineSet& set)
 // A data frame as the instrument answers: command, N words, payload, checksum.
 std::vector<uint8_t> frame(uint16_t command, const std::vector<uint8_t>& payload)
 {
-    std::vector<uint8_t> f{uint8_t(command >> 8), uint8_t(command), uint8_t(payload.size() / 2 >> 8),
-                           uint8_t(payload.size() / 2)};
-    f.insert(f.end(), payload.begin(), payload.end());
+    std::vector<uint8_t> f(4 + payload.size());
+    f[0] = uint8_t(command >> 8);
+    f[1] = uint8_t(command);
+    f[2] = uint8_t(payload.size() / 2 >> 8);
+    f[3] = uint8_t(payload.size() / 2);
+    std::copy(payload.begin(), payload.end(), f.begin() + 4);
     unsigned sum = 0;
     for (uint8_t b : f)
         sum += b;

@@ -6,6 +6,7 @@
 #include "platform/sim/SimBackend.h"
 #include "protocol/InstrumentIds.h"
 
+#include <algorithm>
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
@@ -114,9 +115,11 @@ SimDeviceSpec otherDevice(const char* product)
 // the word count, the payload.
 std::vector<uint8_t> report(std::vector<uint8_t> payload)
 {
-    std::vector<uint8_t> r{0x00, 0x01, 0x20, 0x00, uint8_t(payload.size() / 2)};
-    r.insert(r.end(), payload.begin(), payload.end());
-    r.resize(64, 0);
+    std::vector<uint8_t> r(std::max<size_t>(64, 5 + payload.size()), 0);
+    r[1] = 0x01;
+    r[2] = 0x20;
+    r[4] = uint8_t(payload.size() / 2);
+    std::copy(payload.begin(), payload.end(), r.begin() + 5);
     return r;
 }
 
