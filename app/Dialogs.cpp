@@ -7,9 +7,13 @@
 namespace Dialogs {
 namespace {
 
-// A box with exactly one button "OK", which Enter and Escape also press.
-void addOkButton(QMessageBox& box)
+// A box with exactly one button "OK", which Enter and Escape also press. No
+// box keeps the program running: closing the main window ends the event
+// loop whatever boxes are open, and a box still waiting then returns as the
+// loops end, answered by nobody.
+void prepareBox(QMessageBox& box)
 {
+    box.setAttribute(Qt::WA_QuitOnClose, false);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
@@ -20,7 +24,7 @@ void addOkButton(QMessageBox& box)
 void showDeviceError(const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"), text, QMessageBox::NoButton);
-    addOkButton(box);
+    prepareBox(box);
     box.exec(); // application-modal; its own loop keeps handling events
 }
 
@@ -30,7 +34,7 @@ void showOwnerlessBox(const QString& text, const QString& caption, Icon icon)
     // handlers run while the box waits, as with a system box without owner.
     QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Warning, caption, text,
                     QMessageBox::NoButton);
-    addOkButton(box);
+    prepareBox(box);
     box.setWindowModality(Qt::NonModal);
     QEventLoop loop;
     QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QScreen>
@@ -293,6 +294,18 @@ void TLydrano::keyPressEvent(QKeyEvent* event)
     if (focus == nullptr || focus == this)
         FormKeyDown(this, event->key(), event->modifiers());
     QWidget::keyPressEvent(event);
+}
+
+void TLydrano::focusInEvent(QFocusEvent* event)
+{
+    // The window holds the focus itself after a transfer or a click on its
+    // background. When it gets the focus back because it was activated, no
+    // control had it: the focus goes to the first tab stop, as at start.
+    if (event->reason() == Qt::ActiveWindowFocusReason) {
+        ui_->Adresse1->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
+    QWidget::focusInEvent(event);
 }
 
 void TLydrano::closeEvent(QCloseEvent* event)

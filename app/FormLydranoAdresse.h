@@ -92,6 +92,7 @@ protected:
     bool event(QEvent* event) override;           // activation -> FormActivate
     void keyPressEvent(QKeyEvent* event) override; // -> FormKeyDown
     void closeEvent(QCloseEvent* event) override;  // -> FormClose
+    void focusInEvent(QFocusEvent* event) override; // activation with no control focused -> Adresse1
 
 private:
     // Connects the formatting and transfer controls to their handlers and puts

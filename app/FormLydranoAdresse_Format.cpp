@@ -10,6 +10,7 @@
 #include "Ansi1252.h"
 #include "address/DefaultLines.h"
 
+#include <functional>
 
 namespace FormLydranoAdresse {
 namespace {
@@ -59,13 +60,11 @@ void writeBack(const std::array<QLineEdit*, AddrLineCount>& edits)
         edits[i]->setText(Ansi1252::toUnicode(AddrLines[i].str()));
 }
 
-// One box per refused line, in line order, each waiting for OK.
-void showRefusals(Kind kind, const std::vector<int>& lines)
+// The box that refuses one line; returns after OK.
+void showRefusal(Kind kind, int line)
 {
-    for (int line : lines) {
-        const Alignment::Refusal r = Alignment::refusal(kind, line);
-        Dialogs::showOwnerlessBox(r.text, r.caption, r.warning ? Dialogs::Icon::Warning : Dialogs::Icon::Error);
-    }
+    const Alignment::Refusal r = Alignment::refusal(kind, line);
+    Dialogs::showOwnerlessBox(r.text, r.caption, r.warning ? Dialogs::Icon::Warning : Dialogs::Icon::Error);
 }
 
 // Unchecks a radio button from code. An auto-exclusive radio button cannot be
@@ -79,18 +78,24 @@ void uncheck(QRadioButton* button)
 }
 
 // "Center" and "Right": the full edit texts are checked before anything is
-// taken; after a refusal the radio button is unchecked again.
-void centerOrRight(const Alignment::Lines& texts, const std::array<QLineEdit*, AddrLineCount>& edits, Kind kind,
-                   QRadioButton* button)
+// taken. A refusal judges each line by the text its edit holds when the boxes
+// get to that line: a box waits for OK while the window's handlers run, so
+// "empty" or typing can shorten the lines still to come. After a refusal the
+// radio button is unchecked again.
+void centerOrRight(const std::function<Alignment::Lines()>& editTexts,
+                   const std::array<QLineEdit*, AddrLineCount>& edits, Kind kind, QRadioButton* button)
 {
-    const std::vector<int> refused = Alignment::refusedLines(kind, texts);
-    if (!refused.empty()) {
-        showRefusals(kind, refused);
-        uncheck(button);
+    const Alignment::Lines texts = editTexts();
+    if (Alignment::refusedLines(kind, texts).empty()) {
+        AddrLines = Alignment::alignLines(kind, Alignment::takeLines(texts));
+        writeBack(edits);
         return;
     }
-    AddrLines = Alignment::alignLines(kind, Alignment::takeLines(texts));
-    writeBack(edits);
+    for (int line = 1; line <= AddrLineCount; ++line) {
+        if (Alignment::refuses(kind, editTexts()[size_t(line - 1)]))
+            showRefusal(kind, line);
+    }
+    uncheck(button);
 }
 
 } // namespace
@@ -105,23 +110,25 @@ void TLydrano::EingeruecktClick(QObject*)
 {
     const Alignment::Lines texts = editTexts();
     AddrLines = Alignment::takeLines(texts);
+    // The taken lines are judged, each box waiting for OK in line order; the
+    // radio button stays checked.
     const std::vector<int> refused = Alignment::refusedLines(Kind::Indented, texts);
-    if (!refused.empty()) {
-        showRefusals(Kind::Indented, refused); // the radio button stays checked
+    for (int line : refused)
+        showRefusal(Kind::Indented, line);
+    if (!refused.empty())
         return;
-    }
     AddrLines = Alignment::alignLines(Kind::Indented, AddrLines);
     writeBack(addressEdits());
 }
 
 void TLydrano::ZentriertClick(QObject*)
 {
-    centerOrRight(editTexts(), addressEdits(), Kind::Center, ui_->Zentriert);
+    centerOrRight([this] { return editTexts(); }, addressEdits(), Kind::Center, ui_->Zentriert);
 }
 
 void TLydrano::RechtsbuendigClick(QObject*)
 {
-    centerOrRight(editTexts(), addressEdits(), Kind::Right, ui_->Rechtsbuendig);
+    centerOrRight([this] { return editTexts(); }, addressEdits(), Kind::Right, ui_->Rechtsbuendig);
 }
 
 void TLydrano::Button1Click(QObject*)

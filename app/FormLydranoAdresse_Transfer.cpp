@@ -16,7 +16,6 @@
 #include "Ansi1252.h"
 #include "resources/Strings.h"
 
-#include <QApplication>
 #include <QLocale>
 #include <QTime>
 
@@ -31,25 +30,31 @@ namespace {
 // this time.
 constexpr uint16_t WaitSliceMs = 10;
 
-// The clicked button usually holds the focus. Disabling it leaves the focus
-// with the window itself (Qt would pass it on to the next control), so that
-// keys typed during and after the operation reach the window: that is how
-// Ctrl+Alt+D opens the HID window after a transfer.
+// Enables or disables one of the three transfer buttons. A button that holds
+// the focus when it is disabled leaves the focus with the window itself (Qt
+// would pass it on to the next control, such as "empty", which a Space would
+// then press), so that keys typed during and after the operation reach the
+// window: that is how Ctrl+Alt+D opens the HID window after a transfer or a
+// Cancel.
+void setButtonEnabled(QWidget* window, QWidget* button, bool enabled)
+{
+    if (!enabled && window->focusWidget() == button)
+        window->setFocus(Qt::OtherFocusReason);
+    button->setEnabled(enabled);
+}
+
 void setBusy(QWidget* window, Ui::TLydrano* ui)
 {
-    QWidget* focus = QApplication::focusWidget();
-    if (focus == ui->Adresse_lesen || focus == ui->Adresse_schreiben)
-        window->setFocus(Qt::OtherFocusReason);
-    ui->Adresse_lesen->setEnabled(false);
-    ui->Adresse_schreiben->setEnabled(false);
+    setButtonEnabled(window, ui->Adresse_lesen, false);
+    setButtonEnabled(window, ui->Adresse_schreiben, false);
 }
 
 // The order is part of the contract: Cancel first, then read, then write.
-void restoreIdle(Ui::TLydrano* ui)
+void restoreIdle(QWidget* window, Ui::TLydrano* ui)
 {
-    ui->ButtonAbbruch->setEnabled(false);
-    ui->Adresse_lesen->setEnabled(true);
-    ui->Adresse_schreiben->setEnabled(true);
+    setButtonEnabled(window, ui->ButtonAbbruch, false);
+    setButtonEnabled(window, ui->Adresse_lesen, true);
+    setButtonEnabled(window, ui->Adresse_schreiben, true);
 }
 
 // Ends when a frame has been copied or the user cancelled or closed; at least
@@ -69,20 +74,20 @@ bool answered(TLydrano* window, uint16_t command)
 
 // Makes the chosen instrument current. When that fails the operation ends
 // here with " Error !", for the read and the write alike, and sends nothing.
-bool selectInstrument(Ui::TLydrano* ui, HIDReader::THID_Unit* unit)
+bool selectInstrument(QWidget* window, Ui::TLydrano* ui, HIDReader::THID_Unit* unit)
 {
     if (unit->SelectDevice(SelectedDevice))
         return true;
     ui->Status->setText(QStringLiteral(" Error !"));
-    restoreIdle(ui);
+    restoreIdle(window, ui);
     unit->ReleaseDevice();
     return false;
 }
 
 // The common end of an operation after its exchange.
-void endOperation(Ui::TLydrano* ui, HIDReader::THID_Unit* unit)
+void endOperation(QWidget* window, Ui::TLydrano* ui, HIDReader::THID_Unit* unit)
 {
-    restoreIdle(ui);
+    restoreIdle(window, ui);
     MessagePump::processPending();
     unit->ReleaseDevice();
 }
@@ -94,13 +99,13 @@ void TLydrano::Adresse_lesenClick(QObject*)
     Ui::TLydrano* ui = ui_.get();
     setBusy(this, ui);
     CancelRequested = false;
-    ui->ButtonAbbruch->setEnabled(true);
+    setButtonEnabled(this, ui->ButtonAbbruch, true);
     ui->Status->setText(Strings::load(Strings::Id::ReadAddress));
     MessagePump::processPending();
     RecvBuf.fill(0);
 
     HIDReader::THID_Unit* unit = HIDReader::HID_Unit;
-    if (!selectInstrument(ui, unit))
+    if (!selectInstrument(this, ui, unit))
         return;
     ResponseReady = false;
     unit->SendCommand(CMD_READ_ADDRESS, SendBuf, 0);
@@ -121,20 +126,20 @@ void TLydrano::Adresse_lesenClick(QObject*)
     } else {
         ui->Status->setText(QStringLiteral(" Error !"));
     }
-    endOperation(ui, unit);
+    endOperation(this, ui, unit);
 }
 
 void TLydrano::Adresse_schreibenClick(QObject*)
 {
     Ui::TLydrano* ui = ui_.get();
     setBusy(this, ui);
-    ui->ButtonAbbruch->setEnabled(true);
+    setButtonEnabled(this, ui->ButtonAbbruch, true);
     ui->Status->setText(Strings::load(Strings::Id::SendAddress));
     MessagePump::processPending();
     CancelRequested = false;
 
     HIDReader::THID_Unit* unit = HIDReader::HID_Unit;
-    if (!selectInstrument(ui, unit))
+    if (!selectInstrument(this, ui, unit))
         return;
     RecvBuf.fill(0);
     MessagePump::processPending();
@@ -151,13 +156,13 @@ void TLydrano::Adresse_schreibenClick(QObject*)
     waitForResponse();
 
     ui->Status->setText(answered(this, CMD_WRITE_ADDRESS) ? QStringLiteral(" OK ") : QStringLiteral(" Fehler !"));
-    endOperation(ui, unit);
+    endOperation(this, ui, unit);
 }
 
 void TLydrano::ButtonAbbruchClick(QObject*)
 {
     CancelRequested = true;
-    restoreIdle(ui_.get());
+    restoreIdle(this, ui_.get());
 }
 
 // Takes the frame of HID_Unit over into RecvBuf. A frame longer than RecvBuf

@@ -16,15 +16,18 @@ AddrLineSet takeLines(const Lines& texts)
     return taken;
 }
 
+bool refuses(Kind kind, std::string_view text)
+{
+    // The result needs room for at least one blank (Indented) or must stay
+    // within 23 so that Center can be applied again (Center, Right).
+    return kind != Kind::Left && text.size() >= size_t(AddrLineCapacity);
+}
+
 std::vector<int> refusedLines(Kind kind, const Lines& texts)
 {
     std::vector<int> refused;
-    if (kind == Kind::Left)
-        return refused;
-    // The result needs room for at least one blank (Indented) or must stay
-    // within 23 so that Center can be applied again (Center, Right).
     for (int i = 0; i < AddrLineCount; ++i) {
-        if (texts[i].size() >= size_t(AddrLineCapacity))
+        if (refuses(kind, texts[i]))
             refused.push_back(i + 1);
     }
     return refused;

@@ -35,6 +35,10 @@ std::string StripLeadingBlanks(std::string_view line);
 // The five texts cut to their first 24 characters ("taking the lines").
 AddrLineSet takeLines(const Lines& texts);
 
+// Whether Indented, Center or Right refuses one line of this text (for
+// Indented: the taken line). Left refuses nothing.
+bool refuses(Kind kind, std::string_view text);
+
 // Numbers (1 to 5, ascending) of the lines that Indented, Center or Right
 // refuse; empty when they accept. Left accepts everything.
 std::vector<int> refusedLines(Kind kind, const Lines& texts);

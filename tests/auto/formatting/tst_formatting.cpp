@@ -79,6 +79,8 @@ private slots:
     void refusedCenterCanBeClickedAgain();
     void refusedIndentedStaysChecked();
     void windowUsableWhileBoxIsOpen();
+    void refusalJudgesEachLineWhenItComes_data();
+    void refusalJudgesEachLineWhenItComes();
     void emptyAndQvt();
     void typingLimit();
 
@@ -330,6 +332,52 @@ void tst_Formatting::windowUsableWhileBoxIsOpen()
     QCOMPARE(f->edits(), seenWhileOpen); // Right aligned nothing afterwards
     QVERIFY(ui.Linksbuendig->isChecked());
     QVERIFY(!ui.Rechtsbuendig->isChecked());
+}
+
+void tst_Formatting::refusalJudgesEachLineWhenItComes_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("firstBox");
+    QTest::addColumn<QString>("meanwhile"); // what the user does while the first box is open
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("center, empty clicked") << u"Center"_s << centerBox(3) << u"empty"_s << QStringList{centerBox(3)};
+    QTest::newRow("right, empty clicked") << u"Right"_s << rightBox(3) << u"empty"_s << QStringList{rightBox(3)};
+    QTest::newRow("center, line 4 shortened") << u"Center"_s << centerBox(3) << u"line 4"_s
+                                              << QStringList{centerBox(3), centerBox(5)};
+    QTest::newRow("right, line 2 lengthened") << u"Right"_s << rightBox(3) << u"line 2"_s
+                                              << QStringList{rightBox(3), rightBox(4), rightBox(5)};
+}
+
+// After "QVT" lines 3, 4 and 5 are too long. While the box for line 3 is
+// open the user changes the lines; each later line is judged by what its
+// edit holds when its turn comes, and nothing is aligned.
+void tst_Formatting::refusalJudgesEachLineWhenItComes()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, firstBox);
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, boxes);
+    Ui::TLydrano& ui = f->ui();
+    QTest::mouseClick(ui.Button2, Qt::LeftButton);
+    QStringList expected = defaultLines();
+    f->boxes().beforeAnswer = [&](QMessageBox* box) {
+        if (box->text() != firstBox || f->boxes().boxes().size() != 1)
+            return;
+        if (meanwhile == u"empty") {
+            QTest::mouseClick(ui.Button1, Qt::LeftButton);
+            expected = QStringList{QString(), QString(), QString(), QString(), QString()};
+        } else if (meanwhile == u"line 4") {
+            ui.Adresse4->setText(u"short"_s);
+            expected[3] = u"short"_s;
+        } else {
+            ui.Adresse2->setText(letters(24)); // an earlier line: its turn is over
+            expected[1] = letters(24);
+        }
+    };
+    clickRadio(radio(button));
+    QCOMPARE(f->boxes().texts(), boxes);
+    QCOMPARE(f->edits(), expected);
+    QVERIFY(!radio(button)->isChecked());
 }
 
 void tst_Formatting::emptyAndQvt()
