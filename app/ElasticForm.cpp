@@ -1,6 +1,11 @@
 #include "ElasticForm.h"
 
+#include "ScaledIndicatorStyle.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QEvent>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSet>
@@ -34,8 +39,39 @@ QSize startClientSize(const Settings& s, QSize available)
 {
     const double f = std::min(double(available.width()) / s.designScreen.width(),
                               double(available.height()) / s.designScreen.height());
-    const QSize scaled(int(std::lround(s.designClient.width() * f)), int(std::lround(s.designClient.height() * f)));
-    return scaled.expandedTo(s.minimumSize);
+    return {int(std::lround(s.designClient.width() * f)), int(std::lround(s.designClient.height() * f))};
+}
+
+bool resizeEnded(PointerButtons::State pointer, int quietMs, const Settings& s)
+{
+    switch (pointer) {
+    case PointerButtons::State::Held:
+        return false;
+    case PointerButtons::State::Released:
+        return quietMs >= s.releasedQuietMs;
+    case PointerButtons::State::Unknown:
+        break;
+    }
+    return quietMs >= s.settleMs;
+}
+
+QSize fitToArea(QSize client, QSize margins, QSize area, QSize minimum)
+{
+    const double fx = double(area.width() - margins.width()) / client.width();
+    const double fy = double(area.height() - margins.height()) / client.height();
+    const double f = std::min(fx, fy);
+    if (f >= 1.0)
+        return client;
+    // Rounded down, so that the window fits the area exactly, not a pixel over.
+    const QSize fitted(int(std::floor(client.width() * f + 1e-9)), int(std::floor(client.height() * f + 1e-9)));
+    return fitted.expandedTo(minimum);
+}
+
+QPoint moveInto(const QRect& frame, const QRect& area)
+{
+    const int x = std::max(area.left(), std::min(frame.left(), area.left() + area.width() - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.top(), area.top() + area.height() - frame.height()));
+    return {x, y};
 }
 
 QSize proportionalSize(QSize before, QSize after, double ratio, QSize minimum)
@@ -94,8 +130,9 @@ bool isNormalState(const QWidget* w)
 } // namespace
 
 ElasticForm::ElasticForm(QWidget* form, Elastic::Settings settings)
-    : QObject(form), form_(form), settings_(settings)
+    : QObject(form), form_(form), settings_(settings), indicatorStyle_(new ScaledIndicatorStyle)
 {
+    indicatorStyle_->setParent(this);
     // Parents come before their children in findChildren's order, so a
     // control counts only when its parent is the form or a control.
     QSet<const QWidget*> captured{form};
@@ -103,17 +140,38 @@ ElasticForm::ElasticForm(QWidget* form, Elastic::Settings settings)
         if (!isControl(w) || !captured.contains(w->parentWidget()))
             continue;
         captured.insert(w);
-        controls_.push_back({w, w->geometry(), ownPixelSize(w)});
+        capture(w);
     }
     formPixelSize_ = ownPixelSize(form);
     ratio_ = double(settings_.designClient.width()) / settings_.designClient.height();
 
-    settleTimer_.setSingleShot(true);
-    settleTimer_.setInterval(settings_.settleMs);
-    connect(&settleTimer_, &QTimer::timeout, this, &ElasticForm::settle);
-    form->setMinimumSize(settings_.minimumSize);
+    pollTimer_.setSingleShot(true);
+    pollTimer_.setInterval(settings_.pollMs);
+    connect(&pollTimer_, &QTimer::timeout, this, &ElasticForm::poll);
+    form->setMinimumSize(form->size().boundedTo(settings_.minimumSize));
     form->installEventFilter(this);
     relayout();
+}
+
+ElasticForm::~ElasticForm()
+{
+    // The buttons may outlive the style they were given.
+    for (const Control& c : controls_) {
+        if (c.indicator && c.widget)
+            c.widget->setStyle(nullptr);
+    }
+}
+
+void ElasticForm::capture(QWidget* w)
+{
+    Control c{w, w->geometry(), ownPixelSize(w)};
+    if (const auto* button = qobject_cast<QAbstractButton*>(w); button && !button->icon().isNull())
+        c.iconSize = button->iconSize();
+    if (qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w)) {
+        c.indicator = true;
+        w->setStyle(indicatorStyle_);
+    }
+    controls_.push_back(c);
 }
 
 void ElasticForm::scaleToScreen()
@@ -122,6 +180,8 @@ void ElasticForm::scaleToScreen()
     if (!screen)
         return;
     const QSize size = Elastic::startClientSize(settings_, screen->availableSize());
+    // Below the minimum on a small screen: the minimum waits for the user's first resize.
+    form_->setMinimumSize(size.boundedTo(settings_.minimumSize));
     form_->resize(size);
     ratio_ = double(size.width()) / size.height();
     relayout(); // a hidden form gets its resize event only when shown
@@ -132,12 +192,30 @@ void ElasticForm::relayout()
     const Elastic::Factors f = Elastic::factors(settings_.designClient, form_->size());
     if (formPixelSize_ > 0)
         setPixelSize(form_, Elastic::scaledPixelSize(formPixelSize_, f.font()));
+    scaleIndicators(f.font());
     for (const Control& c : controls_) {
         if (!c.widget)
             continue;
         c.widget->setGeometry(Elastic::scaledRect(c.geometry, f));
         if (c.pixelSize > 0)
             setPixelSize(c.widget, Elastic::scaledPixelSize(c.pixelSize, f.font()));
+        if (c.iconSize.isValid()) {
+            const int side = Elastic::scaledPixelSize(c.iconSize.width(), f.font());
+            static_cast<QAbstractButton*>(c.widget.data())->setIconSize(c.iconSize.scaled(side, side, Qt::KeepAspectRatio));
+        }
+    }
+}
+
+void ElasticForm::scaleIndicators(double factor)
+{
+    if (indicatorStyle_->factor() == factor)
+        return;
+    indicatorStyle_->setFactor(factor);
+    for (const Control& c : controls_) {
+        if (c.indicator && c.widget) {
+            c.widget->updateGeometry();
+            c.widget->update();
+        }
     }
 }
 
@@ -162,6 +240,12 @@ int ElasticForm::designPixelSize(const QWidget* control) const
     return c ? c->pixelSize : 0;
 }
 
+QSize ElasticForm::designIconSize(const QWidget* control) const
+{
+    const Control* c = find(control);
+    return c ? c->iconSize : QSize();
+}
+
 bool ElasticForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != form_ || event->type() != QEvent::Resize)
@@ -176,7 +260,7 @@ bool ElasticForm::eventFilter(QObject* watched, QEvent* event)
         // it: taken as it is, so a window system that insists cannot make us
         // resize back and forth.
         restoring_ = QSize();
-        settleTimer_.stop();
+        pollTimer_.stop();
         return false;
     }
     userResized(static_cast<QResizeEvent*>(event)->oldSize());
@@ -187,24 +271,49 @@ void ElasticForm::userResized(QSize oldSize)
 {
     if (!sizeBefore_.isValid())
         sizeBefore_ = oldSize;
-    settleTimer_.start();
+    sinceResize_.start();
+    if (!pollTimer_.isActive())
+        pollTimer_.start();
 }
 
-void ElasticForm::settle()
+void ElasticForm::poll()
 {
     if (restoring_.isValid()) { // the restore brought no resize event
         restoring_ = QSize();
         return;
     }
+    if (!sizeBefore_.isValid())
+        return;
+    if (Elastic::resizeEnded(pointer_(), int(sinceResize_.elapsed()), settings_))
+        settle();
+    else
+        pollTimer_.start();
+}
+
+// The user has ended the resize: back to the ratio, within the screen.
+void ElasticForm::settle()
+{
     const QSize before = sizeBefore_;
     sizeBefore_ = QSize();
-    if (!before.isValid() || before.isEmpty() || !isNormalState(form_))
+    if (before.isEmpty() || !isNormalState(form_))
         return;
     const QSize now = form_->size();
-    const QSize target = Elastic::proportionalSize(before, now, ratio_, settings_.minimumSize);
-    if (target == now)
-        return;
-    restoring_ = target; // before resize(): the event may come at once
-    settleTimer_.start();
-    form_->resize(target);
+    QSize target = Elastic::proportionalSize(before, now, ratio_, settings_.minimumSize);
+    const QScreen* screen = form_->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QSize margins = form_->frameGeometry().size() - now;
+    if (area.isValid())
+        target = Elastic::fitToArea(target, margins, area.size(), settings_.minimumSize);
+    form_->setMinimumSize(settings_.minimumSize); // the window is at least that large from now on
+    if (target != now) {
+        restoring_ = target; // before resize(): the event may come at once
+        pollTimer_.start();
+        form_->resize(target);
+    }
+    if (area.isValid()) {
+        const QRect frame(form_->frameGeometry().topLeft(), target + margins);
+        const QPoint inside = Elastic::moveInto(frame, area);
+        if (inside != frame.topLeft())
+            form_->move(inside);
+    }
 }

@@ -13,21 +13,35 @@
 // Behaviour of the component:
 //  * At start the client size is the design client size times the ratio of the
 //    screen's available (maximised-window) size to the design screen, one
-//    factor for both axes (the smaller), so the window keeps its shape.
-//  * The window cannot be made smaller than the minimum size.
-//  * With maintainProportions, when the user ends a resize (no resize event
-//    for settleMs), the window goes back to the width-to-height ratio it had
-//    before, keeping the side the user changed most.
+//    factor for both axes (the smaller), so the window keeps its shape. The
+//    minimum size does not apply to the start: on a small screen the window
+//    starts smaller.
+//  * The minimum size limits the user's resizes: a resize that ends below it
+//    ends at it, and from then on the window system holds the window there.
+//  * Fonts, the check and radio indicators and the icons of buttons follow
+//    the scaling (the smaller of the two factors).
+//  * With maintainProportions, when the user has ended a resize, the window
+//    goes back to the width-to-height ratio it had before, keeping the side
+//    the user changed most, and shrunk where needed so that the window stays
+//    within its screen's available area. The end of a resize is told by the
+//    pointer: a drag ends when the mouse button is released, however long the
+//    user pauses in it. Where the platform does not tell the button state, a
+//    resize counts as ended after settleMs without another.
 
+#include "platform/PointerButtons.h"
+
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
+class ScaledIndicatorStyle;
 
 namespace Elastic {
 
@@ -36,7 +50,9 @@ struct Settings {
     QSize designClient{575, 509};
     QSize minimumSize{640, 480};
     bool maintainProportions = true;
-    int settleMs = 250; // a resize counts as ended after this long without another
+    int pollMs = 50;          // while a resize goes on, the pointer is asked this often
+    int releasedQuietMs = 50; // with the button released: ended after this long without a resize event
+    int settleMs = 250;       // with the button state unknown: ended after this long without one
 };
 
 // Horizontal and vertical factor of a client size against the design.
@@ -57,10 +73,25 @@ QRect scaledRect(const QRect& design, Factors f);
 int scaledPixelSize(int designPx, double factor);
 
 // The client size at start: design client times min(available / design screen)
-// per axis, then raised to the minimum where it falls below:
+// per axis; the minimum size does not apply:
 //   575 x 509 on 1280 x 1024 -> factor 1.25 -> 719 x 636
-//   575 x 509 on 1024 x 768  -> factor 1    -> 640 x 509 (minimum width 640)
+//   575 x 509 on 1024 x 768  -> factor 1    -> 575 x 509
 QSize startClientSize(const Settings& s, QSize available);
+
+// Whether a resize has ended, quietMs after its last resize event, with the
+// pointer's buttons as given: never while a button is held, soon after the
+// release, and after settleMs where the button state is unknown.
+bool resizeEnded(PointerButtons::State pointer, int quietMs, const Settings& s);
+
+// A client size whose window (client plus the frame's margins) fits into
+// area: both sides shrunk by one factor, so the ratio stays, but never below
+// the minimum:
+//   1209 x 1070, margins 2 x 25, area 1280 x 1024 -> factor 999/1070 -> 1128 x 999
+QSize fitToArea(QSize client, QSize margins, QSize area, QSize minimum);
+
+// The top left corner that moves the frame rectangle into area (as little as
+// possible; where it is larger than area, its top left corner lies on area's).
+QPoint moveInto(const QRect& frame, const QRect& area);
 
 // The size that restores ratio (width / height) after a resize from before to
 // after: the side that changed by the larger fraction stays, the other
@@ -78,6 +109,10 @@ public:
     // form (and of the form itself) as the design, and sets the minimum size.
     // Call once, after the form's controls are set up at design size.
     ElasticForm(QWidget* form, Elastic::Settings settings = {});
+    ~ElasticForm() override;
+
+    // Where the button state comes from (the window system's by default).
+    void setPointerSource(std::function<PointerButtons::State()> source) { pointer_ = std::move(source); }
 
     const Elastic::Settings& settings() const { return settings_; }
 
@@ -87,10 +122,12 @@ public:
     // Lays every control out for the form's current client size.
     void relayout();
 
-    // The captured design geometry and font pixel size of a control (a null
-    // rectangle and 0 for a widget that is not captured or has no own font).
+    // The captured design geometry, font pixel size and icon size of a
+    // control (a null rectangle, 0 and an invalid size for a widget that is
+    // not captured, has no own font or shows no icon).
     QRect designGeometry(const QWidget* control) const;
     int designPixelSize(const QWidget* control) const;
+    QSize designIconSize(const QWidget* control) const;
 
     // The width-to-height ratio the window is kept at.
     double ratio() const { return ratio_; }
@@ -103,17 +140,25 @@ private:
         QPointer<QWidget> widget;
         QRect geometry;
         int pixelSize = 0; // 0: the font is inherited and follows the parent
+        QSize iconSize;    // invalid: no icon
+        bool indicator = false; // a check or radio button, drawn with indicatorStyle_
     };
     const Control* find(const QWidget* control) const;
+    void capture(QWidget* w);
+    void scaleIndicators(double factor);
     void userResized(QSize oldSize);
+    void poll();
     void settle();
 
     QWidget* form_;
     Elastic::Settings settings_;
+    std::function<PointerButtons::State()> pointer_ = PointerButtons::query;
     std::vector<Control> controls_;
     int formPixelSize_ = 0;
     double ratio_ = 1.0;
-    QTimer settleTimer_;
+    ScaledIndicatorStyle* indicatorStyle_;
+    QTimer pollTimer_;
+    QElapsedTimer sinceResize_; // since the last resize event of the resize now going on
     QSize sizeBefore_;       // size before the resize now going on; invalid when none is
     QSize restoring_;        // size asked for by the last restore, until its resize event arrives
 };

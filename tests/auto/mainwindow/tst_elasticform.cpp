@@ -1,17 +1,23 @@
-// Proportional resizing: the geometry arithmetic as tables, then the component
-// on a small form (derived layout without drift, fonts, minimum size, and the
-// return to the window's proportions after the user's resize).
+// Proportional resizing: the geometry arithmetic and the end of a resize as
+// tables, then the component on a small form (derived layout without drift,
+// fonts, indicators and icons, minimum size, and the return to the window's
+// proportions, within the screen, once the user has ended the resize).
 
 #include "ElasticForm.h"
 
 #include <QLabel>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 
 using Elastic::Factors;
+using PointerButtons::State;
 
 Q_DECLARE_METATYPE(Elastic::Factors)
+Q_DECLARE_METATYPE(PointerButtons::State)
 
 class tst_ElasticForm : public QObject {
     Q_OBJECT
@@ -25,12 +31,21 @@ private slots:
     void startClientSize();
     void proportionalSize_data();
     void proportionalSize();
+    void resizeEnded_data();
+    void resizeEnded();
+    void fitToArea_data();
+    void fitToArea();
+    void moveInto_data();
+    void moveInto();
 
     void layoutDerivesFromDesignWithoutDrift();
     void fontsFollowTheSmallerFactor();
+    void indicatorsAndIconsFollowTheSmallerFactor();
     void innerWidgetsOfControlsAreLeftAlone();
-    void minimumSize();
+    void minimumSizeLimitsTheUsersResizes();
     void restoresProportionsWhenResizeEnds();
+    void pauseWithButtonHeldDoesNotEndResize();
+    void restoredWindowStaysOnScreen();
 };
 
 void tst_ElasticForm::scaledRect_data()
@@ -95,11 +110,11 @@ void tst_ElasticForm::startClientSize_data()
     QTest::addColumn<QSize>("available");
     QTest::addColumn<QSize>("expected");
     // design client 575 x 509, design screen 1024 x 768, minimum 640 x 480
-    QTest::newRow("design screen: minimum width") << QSize(1024, 768) << QSize(640, 509);
+    QTest::newRow("design screen: design size, below the minimum width") << QSize(1024, 768) << QSize(575, 509);
     QTest::newRow("1280 x 1024: width factor 1.25") << QSize(1280, 1024) << QSize(719, 636);
     QTest::newRow("full HD with task bar: height factor") << QSize(1920, 1040) << QSize(779, 689);
     QTest::newRow("wide 2560 x 1440: height factor 1.875") << QSize(2560, 1440) << QSize(1078, 954);
-    QTest::newRow("800 x 600: both raised to the minimum") << QSize(800, 600) << QSize(640, 480);
+    QTest::newRow("800 x 600: smaller, the minimum does not apply") << QSize(800, 600) << QSize(449, 398);
 }
 
 void tst_ElasticForm::startClientSize()
@@ -143,6 +158,87 @@ void tst_ElasticForm::proportionalSize()
     QVERIFY(result.width() >= 640 && result.height() >= 480);
 }
 
+void tst_ElasticForm::resizeEnded_data()
+{
+    QTest::addColumn<State>("pointer");
+    QTest::addColumn<int>("quietMs");
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("held, just moved") << State::Held << 0 << false;
+    QTest::newRow("held still for a second") << State::Held << 1000 << false;
+    QTest::newRow("held still for a minute") << State::Held << 60000 << false;
+    QTest::newRow("released, last event just now") << State::Released << 10 << false;
+    QTest::newRow("released, quiet for 50 ms") << State::Released << 50 << true;
+    QTest::newRow("unknown, quiet for 100 ms") << State::Unknown << 100 << false;
+    QTest::newRow("unknown, quiet for 249 ms") << State::Unknown << 249 << false;
+    QTest::newRow("unknown, quiet for 250 ms") << State::Unknown << 250 << true;
+}
+
+void tst_ElasticForm::resizeEnded()
+{
+    QFETCH(State, pointer);
+    QFETCH(int, quietMs);
+    QFETCH(bool, ended);
+    QCOMPARE(Elastic::resizeEnded(pointer, quietMs, Elastic::Settings{}), ended);
+}
+
+void tst_ElasticForm::fitToArea_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QSize>("margins");
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("fits: unchanged") << QSize(800, 708) << QSize(2, 25) << QSize(1280, 1024) << QSize(800, 708);
+    QTest::newRow("fits exactly with the frame") << QSize(1278, 999) << QSize(2, 25) << QSize(1280, 1024)
+                                                 << QSize(1278, 999);
+    // a drag to 1209 wide on a 1024-pixel screen: 1070 high would not fit
+    QTest::newRow("too high: both shrink by 999/1070") << QSize(1209, 1070) << QSize(2, 25) << QSize(1280, 1024)
+                                                       << QSize(1128, 999);
+    QTest::newRow("too wide: both shrink by 1278/1600") << QSize(1600, 800) << QSize(2, 25) << QSize(1280, 1024)
+                                                        << QSize(1278, 639);
+    QTest::newRow("no frame, both too large") << QSize(1000, 885) << QSize(0, 0) << QSize(800, 600)
+                                              << QSize(677, 600);
+    QTest::newRow("never below the minimum") << QSize(1200, 900) << QSize(2, 25) << QSize(640, 480)
+                                             << QSize(640, 480);
+}
+
+void tst_ElasticForm::fitToArea()
+{
+    QFETCH(QSize, client);
+    QFETCH(QSize, margins);
+    QFETCH(QSize, area);
+    QFETCH(QSize, expected);
+    const QSize fitted = Elastic::fitToArea(client, margins, area, QSize(640, 480));
+    QCOMPARE(fitted, expected);
+    if (area.width() > 640) { // the ratio stays within a pixel's rounding
+        QVERIFY(std::abs(double(fitted.width()) / fitted.height() - double(client.width()) / client.height()) < 0.003);
+        QVERIFY(fitted.width() + margins.width() <= area.width() && fitted.height() + margins.height() <= area.height());
+    }
+}
+
+void tst_ElasticForm::moveInto_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("expected");
+    const QRect screen(0, 0, 1280, 1024);
+    QTest::newRow("inside: stays") << QRect(100, 50, 800, 700) << screen << QPoint(100, 50);
+    QTest::newRow("over the bottom: up") << QRect(100, 500, 800, 700) << screen << QPoint(100, 324);
+    QTest::newRow("over the right: left") << QRect(700, 0, 800, 700) << screen << QPoint(480, 0);
+    QTest::newRow("over the top left: down and right") << QRect(-30, -10, 800, 700) << screen << QPoint(0, 0);
+    QTest::newRow("second screen with a top panel") << QRect(1200, 0, 800, 700) << QRect(1280, 28, 1920, 1052)
+                                                    << QPoint(1280, 28);
+    QTest::newRow("larger than the area: top left on the area's") << QRect(50, 50, 1400, 1100) << screen
+                                                                   << QPoint(0, 0);
+}
+
+void tst_ElasticForm::moveInto()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QRect, area);
+    QFETCH(QPoint, expected);
+    QCOMPARE(Elastic::moveInto(frame, area), expected);
+}
+
 namespace {
 
 // A form of a few controls at the component's design client size 575 x 509.
@@ -153,6 +249,8 @@ struct SmallForm {
     QWidget* panel;
     QLabel* inner; // inherits the panel's font
     QListWidget* list;
+    QRadioButton* radio;
+    QToolButton* tool; // with a 24 x 24 picture
 
     SmallForm()
     {
@@ -181,6 +279,16 @@ struct SmallForm {
         list = new QListWidget(&form);
         list->setObjectName(QStringLiteral("list"));
         list->setGeometry(16, 152, 265, 97);
+        radio = new QRadioButton(QStringLiteral("Left"), panel);
+        radio->setObjectName(QStringLiteral("radio"));
+        radio->setGeometry(26, 418, 103, 14);
+        tool = new QToolButton(&form);
+        tool->setObjectName(QStringLiteral("tool"));
+        tool->setGeometry(0, 2, 33, 31);
+        QPixmap picture(24, 24);
+        picture.fill(Qt::red);
+        tool->setIcon(QIcon(picture));
+        tool->setIconSize(QSize(24, 24));
     }
 };
 
@@ -223,6 +331,34 @@ void tst_ElasticForm::fontsFollowTheSmallerFactor()
     QCOMPARE(elastic.designPixelSize(f.edit), 13);
 }
 
+void tst_ElasticForm::indicatorsAndIconsFollowTheSmallerFactor()
+{
+    SmallForm f;
+    const int designIndicator = f.radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, f.radio);
+    const int designHint = f.radio->sizeHint().height();
+    ElasticForm elastic(&f.form);
+    QCOMPARE(elastic.designIconSize(f.tool), QSize(24, 24));
+    QVERIFY(!elastic.designIconSize(f.radio).isValid());
+    QCOMPARE(f.radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, f.radio), designIndicator);
+
+    f.form.resize(1150, 1018); // factor 2 both ways
+    elastic.relayout();
+    QCOMPARE(f.radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, f.radio), 2 * designIndicator);
+    QCOMPARE(f.radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, f.radio), 2 * designIndicator);
+    QVERIFY(f.radio->sizeHint().height() >= 2 * designIndicator);
+    QVERIFY(f.radio->sizeHint().height() > designHint);
+    QCOMPARE(f.tool->iconSize(), QSize(48, 48));
+
+    f.form.resize(1150, 763); // x 2.0, y 1.499: the smaller factor
+    elastic.relayout();
+    QCOMPARE(f.tool->iconSize(), QSize(36, 36));
+    QCOMPARE(f.radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, f.radio),
+             int(std::lround(designIndicator * (763.0 / 509.0))));
+    // Other metrics are the base style's.
+    QCOMPARE(f.radio->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, f.radio),
+             f.list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, f.list));
+}
+
 void tst_ElasticForm::innerWidgetsOfControlsAreLeftAlone()
 {
     SmallForm f;
@@ -233,21 +369,57 @@ void tst_ElasticForm::innerWidgetsOfControlsAreLeftAlone()
     QVERIFY(!elastic.designGeometry(f.list).isNull());
 }
 
-void tst_ElasticForm::minimumSize()
+namespace {
+
+// The pointer as a test sets it; the component asks it while a resize goes on.
+struct FakePointer {
+    State state = State::Released;
+    int asked = 0;
+    std::function<State()> source()
+    {
+        return [this] {
+            ++asked;
+            return state;
+        };
+    }
+};
+
+Elastic::Settings quickSettings()
+{
+    Elastic::Settings settings;
+    settings.pollMs = 10;
+    settings.releasedQuietMs = 20;
+    settings.settleMs = 50;
+    return settings;
+}
+
+} // namespace
+
+// The form starts below the minimum (as on the design screen); the minimum
+// binds the user's resizes: one that ends below it ends at it.
+void tst_ElasticForm::minimumSizeLimitsTheUsersResizes()
 {
     SmallForm f;
-    ElasticForm elastic(&f.form);
+    ElasticForm elastic(&f.form, quickSettings());
+    FakePointer pointer;
+    elastic.setPointerSource(pointer.source());
+    QCOMPARE(f.form.size(), QSize(575, 509));
+    QCOMPARE(f.form.minimumSize(), QSize(575, 480));
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    QCOMPARE(f.form.size(), QSize(575, 509));
+
+    f.form.resize(300, 200);
+    QTRY_VERIFY_WITH_TIMEOUT(f.form.width() >= 640 && f.form.height() >= 480, 10000);
     QCOMPARE(f.form.minimumSize(), QSize(640, 480));
     f.form.resize(300, 200);
-    QCOMPARE(f.form.size(), QSize(640, 480));
+    QVERIFY(f.form.width() >= 640 && f.form.height() >= 480);
 }
 
 void tst_ElasticForm::restoresProportionsWhenResizeEnds()
 {
     SmallForm f;
-    Elastic::Settings settings;
-    settings.settleMs = 50;
-    ElasticForm elastic(&f.form, settings);
+    ElasticForm elastic(&f.form, quickSettings());
     f.form.resize(800, 600);
     f.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.form));
@@ -255,17 +427,75 @@ void tst_ElasticForm::restoresProportionsWhenResizeEnds()
     const double ratio = elastic.ratio();
     QCOMPARE(ratio, 575.0 / 509.0);
 
-    // A drag of the right edge in steps, as the window system reports it.
+    // A drag of the right edge in steps, as the window system reports it;
+    // the pointer's state is unknown here (the offscreen platform), so the
+    // timing rule ends it.
     f.form.resize(850, 600);
     f.form.resize(900, 600);
     f.form.resize(1000, 600);
     const QSize expected(1000, int(std::lround(1000 / ratio)));
-    QTRY_COMPARE_WITH_TIMEOUT(f.form.size(), expected, 10000);
+    const QSize margins = f.form.frameGeometry().size() - f.form.size(); // the platform's frame
+    const QSize fitted = Elastic::fitToArea(expected, margins, f.form.screen()->availableSize(), {640, 480});
+    QTRY_COMPARE_WITH_TIMEOUT(f.form.size(), fitted, 10000);
     // Once there, it stays: the restore is not taken for another user resize.
     QTest::qWait(200);
-    QCOMPARE(f.form.size(), expected);
-    const Factors factors = Elastic::factors({575, 509}, expected);
+    QCOMPARE(f.form.size(), fitted);
+    const Factors factors = Elastic::factors({575, 509}, fitted);
     QCOMPARE(f.edit->geometry(), Elastic::scaledRect({19, 129, 218, 23}, factors));
+}
+
+// The user drags, holds the button still for far longer than the timing
+// rule's 250 ms, drags on and lets go: the proportions come back only then,
+// from the size the drag ended at.
+void tst_ElasticForm::pauseWithButtonHeldDoesNotEndResize()
+{
+    SmallForm f;
+    Elastic::Settings settings = quickSettings();
+    ElasticForm elastic(&f.form, settings);
+    FakePointer pointer;
+    elastic.setPointerSource(pointer.source());
+    f.form.resize(600, 531);
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    const double ratio = elastic.ratio();
+
+    pointer.state = State::Held;
+    f.form.resize(650, 531);
+    f.form.resize(700, 531);
+    QTest::qWait(10 * settings.settleMs);
+    QCOMPARE(f.form.size(), QSize(700, 531));
+    QVERIFY(pointer.asked >= 3); // it kept asking through the pause
+    f.form.resize(720, 531);
+    QTest::qWait(2 * settings.settleMs);
+    QCOMPARE(f.form.size(), QSize(720, 531));
+
+    pointer.state = State::Released;
+    QTRY_COMPARE_WITH_TIMEOUT(f.form.size(), QSize(720, int(std::lround(720 / ratio))), 10000);
+}
+
+// A restore that would run past the screen is shrunk into the available
+// area, ratio kept, and moved inside it.
+void tst_ElasticForm::restoredWindowStaysOnScreen()
+{
+    SmallForm f;
+    ElasticForm elastic(&f.form, quickSettings());
+    FakePointer pointer;
+    elastic.setPointerSource(pointer.source());
+    const QRect area = f.form.screen()->availableGeometry();
+    f.form.resize(area.width() * 3 / 4, int(std::lround(area.width() * 3 / 4 / elastic.ratio())));
+    f.form.move(area.topLeft() + QPoint(area.width() / 8, 0));
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+
+    // Dragged to the full width: in proportion it would be taller than the area.
+    const QSize dragged(area.width(), f.form.height());
+    f.form.resize(dragged);
+    const QSize margins = f.form.frameGeometry().size() - f.form.size(); // the platform's frame
+    const QSize fitted = Elastic::fitToArea(Elastic::proportionalSize(f.form.size(), dragged, elastic.ratio(), {640, 480}),
+                                            margins, area.size(), {640, 480});
+    QVERIFY(fitted.height() <= area.height());
+    QTRY_COMPARE_WITH_TIMEOUT(f.form.size(), fitted, 10000);
+    QTRY_VERIFY(area.contains(f.form.frameGeometry()));
 }
 
 QTEST_MAIN(tst_ElasticForm)

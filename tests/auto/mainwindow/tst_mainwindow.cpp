@@ -23,10 +23,12 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 using namespace FormLydranoAdresse;
@@ -583,11 +585,19 @@ void tst_MainWindow::currentDeviceGone()
     QVERIFY(!HID_Unit->CurrentDevice);
 }
 
+// The window starts at the design size scaled to the screen (the offscreen
+// screen is smaller than the design screen, so it starts below the minimum);
+// a resize of the user's ends at 640 x 480 at least.
 void tst_MainWindow::minimumSize()
 {
     ErrorBoxAnswerer answerer;
     Windows w({instrumentSpec(QStringLiteral("ZENOlite"))});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
+    const QSize available = Lydrano->screen()->availableSize();
+    const double factor = std::min(available.width() / 1024.0, available.height() / 768.0);
+    QCOMPARE(Lydrano->size(), QSize(int(std::lround(575 * factor)), int(std::lround(509 * factor))));
+    Lydrano->resize(Lydrano->size() + QSize(20, 10)); // still below the minimum
+    QTRY_VERIFY_WITH_TIMEOUT(Lydrano->width() >= 640 && Lydrano->height() >= 480, Timeout);
     QCOMPARE(Lydrano->minimumSize(), QSize(640, 480));
     Lydrano->resize(300, 200);
     QVERIFY(Lydrano->width() >= 640 && Lydrano->height() >= 480);

@@ -1,0 +1,10 @@
+#include "PointerButtons.h"
+
+namespace PointerButtons {
+
+State query()
+{
+    return State::Unknown;
+}
+
+} // namespace PointerButtons
