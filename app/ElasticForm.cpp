@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QEvent>
+#include <QIcon>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -122,6 +124,17 @@ void setPixelSize(QWidget* w, int px)
     w->setFont(font);
 }
 
+// A QIcon made of a picture never draws it larger than the picture is. The
+// icon gets a copy at four times the design size as well (pixels repeated,
+// so edges stay sharp), which it scales down to any size up to that.
+QIcon scalableIcon(const QIcon& icon, QSize design)
+{
+    const QPixmap picture = icon.pixmap(design);
+    QIcon scalable = icon;
+    scalable.addPixmap(picture.scaled(picture.size() * 4, Qt::KeepAspectRatio, Qt::FastTransformation));
+    return scalable;
+}
+
 bool isNormalState(const QWidget* w)
 {
     return !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
@@ -165,8 +178,10 @@ ElasticForm::~ElasticForm()
 void ElasticForm::capture(QWidget* w)
 {
     Control c{w, w->geometry(), ownPixelSize(w)};
-    if (const auto* button = qobject_cast<QAbstractButton*>(w); button && !button->icon().isNull())
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->icon().isNull()) {
         c.iconSize = button->iconSize();
+        button->setIcon(scalableIcon(button->icon(), c.iconSize));
+    }
     if (qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w)) {
         c.indicator = true;
         w->setStyle(indicatorStyle_);

@@ -348,6 +348,7 @@ void tst_ElasticForm::indicatorsAndIconsFollowTheSmallerFactor()
     QVERIFY(f.radio->sizeHint().height() >= 2 * designIndicator);
     QVERIFY(f.radio->sizeHint().height() > designHint);
     QCOMPARE(f.tool->iconSize(), QSize(48, 48));
+    QCOMPARE(f.tool->icon().pixmap(f.tool->iconSize()).size(), QSize(48, 48)); // drawn at that size, too
 
     f.form.resize(1150, 763); // x 2.0, y 1.499: the smaller factor
     elastic.relayout();
