@@ -535,7 +535,7 @@ void tst_Transfer::operationsNestAtMostThreeDeep()
     Ui::TLydrano& ui = f->ui();
     bool outerEnded = false;
     int clicks = 0;
-    QString statusBeforeLastClick, statusAfterLastClick;
+    QStringList statusAfterClick; // in the order the clicks returned, innermost first
     // With `started` operations begun (one data report 0 each) and the
     // newest busy: Cancel, then a new read inside it.
     std::function<void(size_t)> nestInto = [&](size_t started) {
@@ -547,10 +547,9 @@ void tst_Transfer::operationsNestAtMostThreeDeep()
                      ui.ButtonAbbruch->click();
                      if (clicks < 5)
                          nestInto(started + 1);
-                     statusBeforeLastClick = u"--"_s;
-                     ui.Status->setText(statusBeforeLastClick);
+                     ui.Status->setText(u"--"_s);
                      ui.Adresse_lesen->click(); // returns when that read has ended
-                     statusAfterLastClick = ui.Status->text();
+                     statusAfterClick << ui.Status->text();
                  });
     };
     nestInto(1);
@@ -560,6 +559,8 @@ void tst_Transfer::operationsNestAtMostThreeDeep()
 
     QCOMPARE(model.received().size(), size_t(3)); // three operations, one data report 0 each
     QCOMPARE(clicks, 3);                           // the third click came at the bound
+    // The click at the bound did nothing; the two reads inside ended failed.
+    QCOMPARE(statusAfterClick, (QStringList{u"--"_s, u" Error !"_s, u" Error !"_s}));
     QCOMPARE(ui.Status->text(), u" Error !"_s);
     QVERIFY(model.fetchCount() < 20); // each exchange ended at the pause after its Cancel
     QVERIFY(idle());
