@@ -13,7 +13,8 @@
 //
 // Bounds, beyond the 300 polls per output report:
 //   * at most MaxFollowUps follow-up requests (see there);
-//   * at most min(RxBuffer, 65535 words) answer bytes (appendAnswer);
+//   * at most 256 x 58 answer bytes, what the first report and the follow-ups
+//     can carry (appendAnswer; a 16-bit length word holds more);
 //   * a report's byte 4 above 29 gives the 29 words that fit (readInputReport);
 //   * W must be 1 to 255: below, no word fits; above, byte 6 cannot hold h;
 //   * 2 x words must lie inside the payload given.
@@ -58,8 +59,9 @@ constexpr uint16_t PollPauseMs = 20;
 // ask for unambiguously; an instrument that still announces more after them
 // (T = 255 forever, or a T above what ever comes) ends the exchange as
 // failed. With at most 29 words a report this also keeps the answer within
-// 256 x 58 = 14848 bytes, far inside RxBuffer and a 16-bit length word.
+// 256 x 58 = 14848 bytes, far inside a 16-bit length word.
 constexpr int MaxFollowUps = 255;
+constexpr size_t MaxAnswerCollected = (MaxFollowUps + 1) * 2 * MaxWordsPerInputReport;
 
 // Raised inside the exchange when it cannot go on; caught in SendCommand.
 struct ExchangeFailed {};
@@ -180,9 +182,9 @@ private:
     const uint16_t words_;
     const THID_Unit::StopQuery& stopRequested_;
     std::vector<uint8_t> out_;           // the output report being sent, OutLen bytes
-    // The answer bytes collected, zero beyond them; as large as RxBuffer, so
-    // the bounds of the collection are those of the unit's buffer.
-    std::vector<uint8_t> answer_ = std::vector<uint8_t>(RxBufferSize, 0);
+    // The answer bytes collected: room for the first report and every
+    // follow-up the exchange may ask for, 29 words each.
+    std::vector<uint8_t> answer_ = std::vector<uint8_t>(MaxAnswerCollected, 0);
 };
 
 void raiseOnData(THID_Unit& unit)
