@@ -5,6 +5,13 @@
 // events, so Cancel, closing, list clicks, the formatting buttons, device
 // changes and even a second operation can run in the middle of one; the
 // unit-level flags carry what they change to the waiting operation.
+//
+// Cancel and closing set CancelRequested. An operation started after a
+// Cancel (the buttons are enabled again while the cancelled exchange still
+// runs) clears that flag, so each running operation also keeps a flag of its
+// own (Operation): an inner operation cannot undo the Cancel of the one it
+// runs inside. A cancelled operation stops its exchange at the next pause, so
+// nothing more is sent for it, and a cancelled read takes no lines.
 
 #include "FormLydranoAdresse.h"
 #include "ui_FormLydranoAdresse.h"
@@ -29,6 +36,44 @@ namespace {
 // (events are handled as they arrive); a Cancel or a close is seen within
 // this time.
 constexpr uint16_t WaitSliceMs = 10;
+
+// Operations can nest, each costing stack: at most this many run at once; a
+// click that would start one more does nothing. Three levels is more than a
+// user gets to by Cancel and a new click while each one is still busy.
+constexpr int MaxRunningOperations = 3;
+
+// One running read or write, from its first step to its end. The running
+// ones form a stack, innermost first.
+class Operation {
+public:
+    Operation() : outer_(innermost_), depth_(outer_ ? outer_->depth_ + 1 : 1)
+    {
+        // The Cancel or close that let this one start applies to those
+        // still running around it, whose exchanges go on in this one's pauses.
+        if (CancelRequested)
+            for (Operation* op = outer_; op; op = op->outer_)
+                op->cancelled_ = true;
+        CancelRequested = false;
+        innermost_ = this;
+    }
+    ~Operation() { innermost_ = outer_; }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    static bool roomForOneMore() { return !innermost_ || innermost_->depth_ < MaxRunningOperations; }
+
+    // Cancel or close came since this operation started (also one that an
+    // inner operation has cleared CancelRequested of since).
+    bool cancelled() const { return cancelled_ || CancelRequested; }
+    // For the exchange: stop at the next pause once cancelled.
+    HIDReader::THID_Unit::StopQuery stopQuery() const { return [this] { return cancelled(); }; }
+
+private:
+    static inline Operation* innermost_ = nullptr;
+    Operation* const outer_;
+    const int depth_;
+    bool cancelled_ = false;
+};
 
 // Enables or disables one of the three transfer buttons. A button that holds
 // the focus when it is disabled leaves the focus with the window itself (Qt
@@ -60,10 +105,10 @@ void restoreIdle(QWidget* window, Ui::TLydrano* ui)
 // Ends when a frame has been copied or the user cancelled or closed; at least
 // one pass of the pump. The exchange normally delivers its frame before it
 // returns, so the first test normally ends the wait.
-void waitForResponse()
+void waitForResponse(const Operation& op)
 {
     MessagePump::processPending();
-    while (!ResponseReady && !CancelRequested)
+    while (!ResponseReady && !op.cancelled())
         MessagePump::msecDelay(WaitSliceMs);
 }
 
@@ -96,9 +141,11 @@ void endOperation(QWidget* window, Ui::TLydrano* ui, HIDReader::THID_Unit* unit)
 
 void TLydrano::Adresse_lesenClick(QObject*)
 {
+    if (!Operation::roomForOneMore())
+        return;
     Ui::TLydrano* ui = ui_.get();
     setBusy(this, ui);
-    CancelRequested = false;
+    const Operation op; // clears CancelRequested
     setButtonEnabled(this, ui->ButtonAbbruch, true);
     ui->Status->setText(Strings::load(Strings::Id::ReadAddress));
     MessagePump::processPending();
@@ -108,10 +155,13 @@ void TLydrano::Adresse_lesenClick(QObject*)
     if (!selectInstrument(this, ui, unit))
         return;
     ResponseReady = false;
-    unit->SendCommand(CMD_READ_ADDRESS, SendBuf, 0);
-    waitForResponse();
+    unit->SendCommand(CMD_READ_ADDRESS, SendBuf, 0, op.stopQuery());
+    // The exchange has delivered its frame, if any; a Cancel before this
+    // point came before the frame, and the read then takes no lines.
+    const bool cancelledBeforeFrame = op.cancelled();
+    waitForResponse(op);
 
-    if (answered(this, CMD_READ_ADDRESS)) {
+    if (!cancelledBeforeFrame && answered(this, CMD_READ_ADDRESS)) {
         ui->Status->setText(QStringLiteral(" OK "));
         const AddressBlock::Decoded d = AddressBlock::decode(RecvBuf);
         const auto edits = addressEdits();
@@ -131,12 +181,16 @@ void TLydrano::Adresse_lesenClick(QObject*)
 
 void TLydrano::Adresse_schreibenClick(QObject*)
 {
+    if (!Operation::roomForOneMore())
+        return;
     Ui::TLydrano* ui = ui_.get();
     setBusy(this, ui);
+    // Cleared before the first message pass, which may already handle a
+    // Cancel: from the moment the write started, no Cancel is lost.
+    const Operation op;
     setButtonEnabled(this, ui->ButtonAbbruch, true);
     ui->Status->setText(Strings::load(Strings::Id::SendAddress));
     MessagePump::processPending();
-    CancelRequested = false;
 
     HIDReader::THID_Unit* unit = HIDReader::HID_Unit;
     if (!selectInstrument(this, ui, unit))
@@ -152,9 +206,11 @@ void TLydrano::Adresse_schreibenClick(QObject*)
     std::copy(payload.begin(), payload.end(), SendBuf.begin()); // bytes 0..125; the rest untouched
 
     ResponseReady = false;
-    unit->SendCommand(CMD_WRITE_ADDRESS, SendBuf, AddressBlock::WritePayloadSize / 2);
-    waitForResponse();
+    unit->SendCommand(CMD_WRITE_ADDRESS, SendBuf, AddressBlock::WritePayloadSize / 2, op.stopQuery());
+    waitForResponse(op);
 
+    // A cancelled write still says what the instrument answered: a frame
+    // that came complete means the lines are stored.
     ui->Status->setText(answered(this, CMD_WRITE_ADDRESS) ? QStringLiteral(" OK ") : QStringLiteral(" Fehler !"));
     endOperation(this, ui, unit);
 }

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -32,8 +33,10 @@ namespace HIDReader {
 inline constexpr int RxBufferSize = 200001;  // indices 0 to 200000
 inline constexpr int FrameSize = 200001;
 
-// Collection buffer of the unit: the command exchange zeroes it and assembles
-// answer bytes in it from index 0; ShowRead appends to it at RxPos.
+// Buffer of the unit's unsolicited input reports: ShowRead appends to it at
+// RxPos (the HID tester's view of what the devices send). The command
+// exchange collects its answer in a buffer of its own, so that nothing a
+// device sends on its own can land among the answer bytes.
 extern std::array<uint8_t, RxBufferSize> RxBuffer;
 
 // Appends the payload of one input report in the layout of the instruments'
@@ -104,7 +107,12 @@ public:
 
     // Command exchange: carries command and the first 2 x words bytes of
     // payload to CurrentDevice and hands the answer over through OnData.
-    void SendCommand(uint16_t command, std::span<const uint8_t> payload, uint16_t words);
+    // stopRequested, when given, is asked before every output report and
+    // after every pause; once it answers true the exchange sends nothing more
+    // and ends as failed (error frame of length 6, OnData).
+    using StopQuery = std::function<bool()>;
+    void SendCommand(uint16_t command, std::span<const uint8_t> payload, uint16_t words,
+                     const StopQuery& stopRequested = {});
 
     // Pacing wait: handles window messages until more than ms milliseconds
     // have passed, at least one pass also for 0.

@@ -13,11 +13,25 @@
 //
 // Bounds, beyond the 300 polls per output report:
 //   * at most MaxFollowUps follow-up requests (see there);
-//   * at most min(RxBuffer, 65535 words) answer bytes (appendAnswer);
+//   * at most 256 x 58 answer bytes, what the first report and the follow-ups
+//     can carry (appendAnswer; a 16-bit length word holds more);
 //   * a report's byte 4 above 29 gives the 29 words that fit (readInputReport);
 //   * W must be 1 to 255: below, no word fits; above, byte 6 cannot hold h;
 //   * 2 x words must lie inside the payload given.
 // Reaching one of them is a failed exchange: error frame of length 6.
+//
+// The answer is collected in a buffer of the exchange's own, not in the
+// unit's RxBuffer: ShowRead appends every unsolicited report there, at any
+// pause, and such words landing among the answer would pass the frame's
+// checksum, which is computed over what was collected. A nested exchange
+// (run in a pause of this one) has its own buffer as well.
+//
+// The caller may ask the exchange to stop (stopRequested): it is tested
+// before every output report and after every pause, and a stop ends the
+// exchange as failed. That leaves the instrument in no state a later command
+// cannot start from: every command begins with data report 0, which makes
+// the instrument drop a command whose data reports were cut short, and it
+// answers a follow-up request only for the command it ran last.
 
 #include "HIDReader.h"
 
@@ -45,8 +59,9 @@ constexpr uint16_t PollPauseMs = 20;
 // ask for unambiguously; an instrument that still announces more after them
 // (T = 255 forever, or a T above what ever comes) ends the exchange as
 // failed. With at most 29 words a report this also keeps the answer within
-// 256 x 58 = 14848 bytes, far inside RxBuffer and a 16-bit length word.
+// 256 x 58 = 14848 bytes, far inside a 16-bit length word.
 constexpr int MaxFollowUps = 255;
+constexpr size_t MaxAnswerCollected = (MaxFollowUps + 1) * 2 * MaxWordsPerInputReport;
 
 // Raised inside the exchange when it cannot go on; caught in SendCommand.
 struct ExchangeFailed {};
@@ -60,8 +75,10 @@ struct Poll {
 
 class Exchange {
 public:
-    Exchange(THID_Unit& unit, uint16_t command, std::span<const uint8_t> payload, uint16_t words)
-        : unit_(unit), command_(command), payload_(payload.begin(), payload.end()), words_(words)
+    Exchange(THID_Unit& unit, uint16_t command, std::span<const uint8_t> payload, uint16_t words,
+             const THID_Unit::StopQuery& stopRequested)
+        : unit_(unit), command_(command), payload_(payload.begin(), payload.end()), words_(words),
+          stopRequested_(stopRequested)
     {
     }
 
@@ -97,6 +114,7 @@ private:
     // failed shows in the answer) and polls until the report is taken.
     Poll sendAndPoll()
     {
+        stopIfRequested();
         device().setOutputReport(out_);
         Poll poll;
         for (int attempt = 1;; ++attempt) {
@@ -105,6 +123,7 @@ private:
             if (!readInputReport(poll.report, out_).busy)
                 return poll;
             unit_.MSecDelay(PollPauseMs);
+            stopIfRequested();
             if (attempt == PollAttempts) {
                 poll.busy = true;
                 return poll;
@@ -112,12 +131,17 @@ private:
         }
     }
 
-    // Collects the answer into RxBuffer, asking for more while the instrument
+    void stopIfRequested() const
+    {
+        if (stopRequested_ && stopRequested_())
+            throw ExchangeFailed{};
+    }
+
+    // Collects the answer into answer_, asking for more while the instrument
     // announces it; `last` becomes the report that ended the last poll.
     // Returns the count of answer bytes.
     size_t collect(Poll& last)
     {
-        RxBuffer.fill(0);
         size_t count = 0;
         take(last, count);
         for (int k = 1; answerContinues(last.report[3], count); ++k) {
@@ -130,16 +154,16 @@ private:
         return count;
     }
 
-    void take(const Poll& poll, size_t& count) const
+    void take(const Poll& poll, size_t& count)
     {
-        if (!appendAnswer(RxBuffer, count, readInputReport(poll.report, out_).answer))
+        if (!appendAnswer(answer_, count, readInputReport(poll.report, out_).answer))
             throw ExchangeFailed{};
     }
 
     int32_t buildFrame(const Poll& last, size_t count) const
     {
         const uint16_t echo = readInputReport(last.report, out_).echo;
-        const std::span<const uint8_t> answer(RxBuffer.data(), count);
+        const std::span<const uint8_t> answer(answer_.data(), count);
         int32_t length = 0;
         if (echo == CMD_MEASUREMENT)
             length = buildMeasurementFrame(unit_.Frame, answer);
@@ -156,7 +180,11 @@ private:
     const uint16_t command_;
     const std::vector<uint8_t> payload_; // the copy taken at the call
     const uint16_t words_;
+    const THID_Unit::StopQuery& stopRequested_;
     std::vector<uint8_t> out_;           // the output report being sent, OutLen bytes
+    // The answer bytes collected: room for the first report and every
+    // follow-up the exchange may ask for, 29 words each.
+    std::vector<uint8_t> answer_ = std::vector<uint8_t>(MaxAnswerCollected, 0);
 };
 
 void raiseOnData(THID_Unit& unit)
@@ -176,7 +204,8 @@ void deliverFailure(THID_Unit& unit)
 
 } // namespace
 
-void THID_Unit::SendCommand(uint16_t command, std::span<const uint8_t> payload, uint16_t words)
+void THID_Unit::SendCommand(uint16_t command, std::span<const uint8_t> payload, uint16_t words,
+                            const StopQuery& stopRequested)
 {
     if (!CurrentDevice) {
         deliverFailure(*this);
@@ -189,10 +218,11 @@ void THID_Unit::SendCommand(uint16_t command, std::span<const uint8_t> payload, 
 
     int32_t length = 0;
     try {
-        length = Exchange(*this, command, payload, words).run();
+        length = Exchange(*this, command, payload, words, stopRequested).run();
     } catch (...) {
         // Every failure inside the exchange (ours, the device object's, a
-        // handler's from a nested exchange run in a wait) ends it as failed.
+        // handler's from a nested exchange run in a wait) and a stop the
+        // caller asked for end it as failed.
         length = 0;
     }
     if (length <= 0) {

@@ -53,6 +53,9 @@ bool VirtualInstrument::setOutputReport(std::span<const uint8_t> report)
     if (faults_.failSets)
         return false;
     received_.emplace_back(report.begin(), report.end());
+    ++receivedCount_;
+    if (received_.size() > ReceivedLogLength)
+        received_.pop_front();
     if (static_cast<int>(report.size()) != outLen_ || report.size() < 7)
         return false;
 
@@ -89,10 +92,13 @@ bool VirtualInstrument::getInputReport(std::span<uint8_t> report)
 
 void VirtualInstrument::takeDataReport(uint16_t command, std::span<const uint8_t> report)
 {
-    if (incoming_ != command) {
+    // Byte 3 back at 0 before the index wrapped: a new command, not report
+    // 256 of the same.
+    if (incoming_ != command || (report[3] == 0 && nextIndex_ != 0)) {
         incoming_ = command;
         payload_.clear();
     }
+    nextIndex_ = static_cast<uint8_t>(report[3] + 1);
     const size_t words = report[6];
     const size_t bytes = std::min(2 * words, report.size() - 7);
     payload_.insert(payload_.end(), report.begin() + 7, report.begin() + 7 + static_cast<std::ptrdiff_t>(bytes));
@@ -103,6 +109,7 @@ void VirtualInstrument::takeDataReport(uint16_t command, std::span<const uint8_t
         return;
     }
     incoming_.reset();
+    nextIndex_ = 0;
     answered_ = command;
     answer_ = run(command, payload_);
     current_ = answerPart(0);

@@ -13,7 +13,8 @@
 //
 // Data reports carry W = (OutLen - 7) div 2 words each but the last, which
 // carries fewer (words mod W); the model takes the first report with fewer
-// than W words as the end of the command. A data report that is not the last
+// than W words as the end of the command, and data report 0 (byte 3 = 0) as
+// the start of a new one, dropping what came of a command cut short. A data report that is not the last
 // is acknowledged with echo, T = 0, count 0. At the last one the command runs
 // and its answer is delivered in parts of up to 29 words: part 0 in the report
 // answering the last data report, part k in the report answering follow-up
@@ -34,6 +35,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -98,8 +100,16 @@ public:
     void setAnswer(uint16_t command, std::vector<uint16_t> words);
     static std::span<const uint16_t> measurementSample();
 
-    // Every output report received, in order, whether taken or not.
-    const std::vector<std::vector<uint8_t>>& received() const { return received_; }
+    // The output reports received last, in order, whether taken or not: at
+    // most ReceivedLogLength of them, the oldest dropped first, so that an
+    // instrument that runs for long (the demo, the emulator) keeps a bounded
+    // log. That is many exchanges' worth: a read takes 3 reports, the longest
+    // answer 256.
+    static constexpr size_t ReceivedLogLength = 1024;
+    using ReportLog = std::deque<std::vector<uint8_t>>;
+    const ReportLog& received() const { return received_; }
+    // Every output report received since the start, also those dropped from the log.
+    long long receivedCount() const { return receivedCount_; }
     int fetchCount() const { return fetches_; }
     int transferCount() const { return transfers_; }
 
@@ -127,6 +137,7 @@ private:
     // not the last), and the payload bytes taken so far.
     std::optional<uint16_t> incoming_;
     std::vector<uint8_t> payload_;
+    uint8_t nextIndex_ = 0; // byte 3 of the next data report of incoming_
     // The last command run and its answer words.
     uint16_t answered_ = 0;
     std::vector<uint16_t> answer_;
@@ -136,7 +147,8 @@ private:
     int busyLeft_ = 0;
     int taken_ = 0;         // output reports taken (busyAt counts these)
 
-    std::vector<std::vector<uint8_t>> received_;
+    ReportLog received_;
+    long long receivedCount_ = 0;
     int fetches_ = 0;
     int transfers_ = 0;
     bool unplugRequested_ = false;

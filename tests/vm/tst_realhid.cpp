@@ -10,7 +10,8 @@
 //    instrument received; busy answers, follow-ups, FF FF and wrong echoes
 //  * the instrument gone during a busy wait; a node the user may not open
 //  * unsolicited reports through the reader threads to ShowRead; the program
-//    ending while they stream
+//    ending while they stream; a report of another device in the middle of a
+//    read
 
 #include "BoxAnswerer.h"
 #include "WindowFixture.h" // whenever()
@@ -170,6 +171,7 @@ private slots:
     void instrumentKilledAtAnyMoment();
     void deviceTheUserMayNotOpenIsNotListed();
     void readerReportsReachShowRead();
+    void reportOfAnotherDeviceDuringRead();
     void programEndsWhileReportsStream();
 };
 
@@ -474,6 +476,34 @@ void TestRealHid::readerReportsReachShowRead()
     QTest::qWait(300);
     QCOMPARE(hid.RxPos, next + 20);
     hid.ReleaseDevice();
+}
+
+void TestRealHid::reportOfAnotherDeviceDuringRead()
+{
+    // The instrument is busy on follow-up request 1, after the first part of
+    // the answer has come; meanwhile the other device sends a report with 2
+    // words, which its reader hands to ShowRead.
+    const QStringList lines = {"Autohaus Mueller GmbH", "Ringstrasse 4", "", "", ""};
+    EmulatorProcess tormel({"--product", "Tormel7", "--busy-polls", "5", "--busy-at", "1", "--block",
+                            QString::fromLatin1(blockOf(lines).toHex())});
+    EmulatorProcess other({"--product", "B"});
+    START_EMULATORS(&tormel, &other);
+    ProgramWindows w;
+    QVERIFY(w.start(2));
+    QVERIFY(w.choose("Tormel7"));
+    const int start = w.hid().RxPos;
+
+    bool appendedInPause = false;
+    whenever([&] { return tormel.fetchCount() >= 2; }, [&] {
+        appendedInPause = other.command("input 00 00 02 02 5a5a5a5a")
+                          && QTest::qWaitFor([&] { return w.hid().RxPos == start + 4; }, 30000);
+    });
+    w.ui().Adresse_lesen->click();
+
+    QVERIFY(appendedInPause);
+    QCOMPARE(w.status(), QStringLiteral(" OK "));
+    QCOMPARE(w.edits(), lines);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(HIDReader::RxBuffer.data()) + start, 4), QByteArray("ZZZZ"));
 }
 
 void TestRealHid::programEndsWhileReportsStream()

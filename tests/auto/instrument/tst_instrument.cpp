@@ -89,6 +89,8 @@ private slots:
     void unplugAfterTransfers();
     void outputReportLength_data();
     void outputReportLength();
+    void commandCutShortIsDropped();
+    void receivedLogIsBounded();
 };
 
 void tst_Instrument::readDeliversBlockIn29_29_5()
@@ -394,6 +396,38 @@ void tst_Instrument::outputReportLength()
     Input in{};
     model.getInputReport(in);
     QCOMPARE(echo(in), taken ? 0x0130 : 0);
+}
+
+// A write whose data reports stopped after report 0 (the exchange was
+// cancelled), then a whole write: the instrument stores the second one only.
+void tst_Instrument::commandCutShortIsDropped()
+{
+    VirtualInstrument model;
+    Host host{model};
+    const Bytes first(126, 0x11);
+    const auto plans = planDataReports(63, wordsPerReport(65));
+    Bytes out(65);
+    QVERIFY(buildDataReport(out, 0x0121, plans[0], first));
+    model.setOutputReport(out);
+    host.fetch();
+
+    const Bytes second = numbered(126);
+    host.sendCommand(0x0121, second);
+    QVERIFY(std::equal(model.addressBlock().begin(), model.addressBlock().end(), second.begin()));
+}
+
+// The log keeps the last ReceivedLogLength reports; the count goes on.
+void tst_Instrument::receivedLogIsBounded()
+{
+    VirtualInstrument model;
+    Host host{model};
+    const size_t extra = 10;
+    for (size_t k = 0; k < VirtualInstrument::ReceivedLogLength + extra; ++k)
+        host.followUp(0x0120, int(k % 255) + 1);
+    QCOMPARE(model.received().size(), VirtualInstrument::ReceivedLogLength);
+    QCOMPARE(model.receivedCount(), qint64(VirtualInstrument::ReceivedLogLength + extra));
+    QCOMPARE(int(model.received().front()[4]), int(extra % 255) + 1); // the oldest left: report number `extra`
+    QCOMPARE(int(model.received().back()[4]), int((VirtualInstrument::ReceivedLogLength + extra - 1) % 255) + 1);
 }
 
 QTEST_APPLESS_MAIN(tst_Instrument)

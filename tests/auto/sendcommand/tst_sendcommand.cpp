@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -146,6 +147,9 @@ private slots:
     void handlerRefusesErrorFrameToo();
     void otherDeviceMadeCurrentDuringWait();
     void nestedExchangeInWait();
+    void unsolicitedReportDuringTheAnswer();
+    void stopRequested_data();
+    void stopRequested();
     void msecDelayHandlesEvents_data();
     void msecDelayHandlesEvents();
     void busyGivesUpAfter300Polls(); // the one slow case, ~12 s
@@ -182,7 +186,8 @@ void tst_SendCommand::readRoundTrip()
     QVERIFY(std::equal(block.begin(), block.end(), frame.begin() + 4));
     QCOMPARE(frame[129], 0); // the word's second byte past the block
     QVERIFY(passesCheckin(frame));
-    QVERIFY(std::equal(block.begin(), block.end(), HIDReader::RxBuffer.begin()));
+    // The answer was collected apart from RxBuffer, which belongs to ShowRead.
+    QVERIFY(std::all_of(HIDReader::RxBuffer.begin(), HIDReader::RxBuffer.end(), [](uint8_t b) { return b == 0; }));
 }
 
 void tst_SendCommand::writeRoundTrip()
@@ -484,6 +489,64 @@ void tst_SendCommand::nestedExchangeInWait()
     for (const Bytes& r : rig.model().received())
         order.push_back(r[2] << 16 | r[3] << 8 | r[4]);
     QCOMPARE(order, (std::vector<int>{0x210000, 0x200000, 0x200001, 0x200002, 0x210100, 0x210200}));
+}
+
+// Another listed device sends a report of its own while the instrument is
+// busy between two parts of the answer: ShowRead appends it to RxBuffer, and
+// the answer stays what the instrument sent.
+void tst_SendCommand::unsolicitedReportDuringTheAnswer()
+{
+    Rig rig({tormel("A"), tormel("B")});
+    QVERIFY(rig.select("A"));
+    const Bytes block = numbered(125, 7);
+    std::copy(block.begin(), block.end(), rig.model(0).addressBlock().begin());
+    rig.model(0).faults().busyAt = 1; // follow-up request 1: after part 0 was collected
+    rig.model(0).faults().busyPolls = 5;
+    const int rxPos = rig.unit->RxPos;
+    bool appendedInPause = false;
+    QTimer::singleShot(0, rig.unit.get(), [&] {
+        rig.instruments[1]->device().pushInputReport({0, 0x00, 0x00, 0x02, 0x02, 'Z', 'Z', 'Z', 'Z'});
+        appendedInPause = QTest::qWaitFor([&] { return rig.unit->RxPos == rxPos + 4; }, WaitMs);
+    });
+    rig.unit->SendCommand(Read, sendBuf(), 0);
+
+    QVERIFY(appendedInPause);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(HIDReader::RxBuffer.data()) + rxPos, 4), QByteArray("ZZZZ"));
+    QCOMPARE(rig.recorder.frames.size(), size_t(1));
+    const Bytes& frame = rig.lastFrame();
+    QCOMPARE(frame.size(), size_t(132));
+    QCOMPARE(Bytes(frame.begin() + 4, frame.begin() + 129), block);
+    QVERIFY(passesCheckin(frame));
+}
+
+void tst_SendCommand::stopRequested_data()
+{
+    QTest::addColumn<int>("stopAtFetch"); // 0: before the exchange starts
+    QTest::addColumn<int>("reportsSent");
+    QTest::addColumn<int>("fetches");
+    QTest::newRow("before the first report: nothing sent") << 0 << 0 << 0;
+    QTest::newRow("in a pause of data report 1: report 2 not sent") << 3 << 2 << 3;
+}
+
+// A stop asked for ends the exchange at its next test: no further output
+// report, no further fetch, the error frame of length 6 and OnData.
+void tst_SendCommand::stopRequested()
+{
+    QFETCH(int, stopAtFetch);
+    QFETCH(int, reportsSent);
+    QFETCH(int, fetches);
+    Rig rig;
+    QVERIFY(rig.select());
+    rig.model().faults().busyAt = 1;
+    rig.model().faults().busyPolls = 1000;
+    VirtualInstrument& model = rig.model();
+    rig.unit->SendCommand(Write, sendBuf(), 63, [&] { return model.fetchCount() >= stopAtFetch; });
+
+    QCOMPARE(int(model.received().size()), reportsSent);
+    QCOMPARE(model.fetchCount(), fetches);
+    QCOMPARE(rig.recorder.frames.size(), size_t(1));
+    QCOMPARE(head(rig.lastFrame(), 4), (Bytes{0xFF, 0xFF, 0x00, 0x00}));
+    QCOMPARE(rig.unit->FrameLength, 6);
 }
 
 void tst_SendCommand::msecDelayHandlesEvents_data()

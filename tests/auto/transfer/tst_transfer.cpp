@@ -2,15 +2,18 @@
 // virtual instruments on the sim backend: what the instrument received, what
 // the window shows, and every way an operation ends (no instrument, an
 // invalid answer, no answer ended by Cancel or by closing, an answer too long
-// for the copy, a second operation inside a first).
+// for the copy, a second operation inside a first, Cancel and closing in the
+// middle of an exchange, reports other devices send meanwhile).
 
 #include "WindowFixture.h"
 
 #include "Application.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace FormLydranoAdresse;
@@ -77,6 +80,18 @@ protected:
     }
 };
 
+// Stands between the exchange and HID_Empfang and queues a click on Cancel
+// with every frame, so that the Cancel comes after the frame, in the
+// operation's first message pass after the exchange.
+class CancelAfterFrame : public QObject {
+public:
+    void relay(QObject* sender)
+    {
+        QMetaObject::invokeMethod(Lydrano, [] { Lydrano->controls()->ButtonAbbruch->click(); }, Qt::QueuedConnection);
+        Lydrano->HID_Empfang(sender);
+    }
+};
+
 } // namespace
 
 class tst_Transfer : public QObject {
@@ -102,7 +117,13 @@ private slots:
     void answerLongerThanTheCopy_data();
     void answerLongerThanTheCopy();
     void secondOperationAfterCancel();
+    void operationsNestAtMostThreeDeep();
+    void cancelledReadKeepsTheEdits();
+    void cancelledWrite_data();
+    void cancelledWrite();
+    void reportOfAnotherDeviceDuringRead();
     void closingDuringWaitEndsTheProgram();
+    void closingDuringBusyExchangeEndsAtOnce();
 
 private:
     bool idle() const
@@ -384,31 +405,55 @@ void tst_Transfer::rightCommandFailsCheckin()
 void tst_Transfer::noFrameEndedByCancel_data()
 {
     QTest::addColumn<bool>("write");
+    QTest::addColumn<bool>("firstPass"); // Cancel handled in the operation's first message pass
     QTest::addColumn<QString>("running");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("read") << false << u"Read Address"_s << u" Error !"_s;
-    QTest::newRow("write") << true << u"Send Address"_s << u" Fehler !"_s;
+    QTest::newRow("read, Cancel in the wait") << false << false << u"Read Address"_s << u" Error !"_s;
+    QTest::newRow("write, Cancel in the wait") << true << false << u"Send Address"_s << u" Fehler !"_s;
+    QTest::newRow("read, Cancel in the first pass") << false << true << u"Read Address"_s << u" Error !"_s;
+    QTest::newRow("write, Cancel in the first pass") << true << true << u"Send Address"_s << u" Fehler !"_s;
 }
 
 // The exchange returns without a frame; the window stays usable while the
-// operation waits, and Cancel ends it as failed.
+// operation waits, and Cancel ends it as failed, whenever it comes after the
+// operation has started: queued before the click, it is handled in the
+// operation's first message pass; keyed to the exchange's return
+// (FrameLength 0), it comes in the wait.
 void tst_Transfer::noFrameEndedByCancel()
 {
     QFETCH(bool, write);
+    QFETCH(bool, firstPass);
     QFETCH(QString, running);
     QFETCH(QString, failure);
     QVERIFY(start());
     unplugUnnoticed(0);
     Ui::TLydrano& ui = f->ui();
     bool waitedBusy = false;
-    whenever([&] { return ui.ButtonAbbruch->isEnabled() && !ResponseReady; }, [&] {
+    const auto cancel = [&] {
         waitedBusy = !ui.Adresse_lesen->isEnabled() && !ui.Adresse_schreiben->isEnabled()
-                     && ui.Status->text() == running;
-        QTest::mouseClick(ui.Button1, Qt::LeftButton); // "empty" runs meanwhile
-        QTest::mouseClick(ui.ButtonAbbruch, Qt::LeftButton);
+                     && ui.ButtonAbbruch->isEnabled() && ui.Status->text() == running;
+        ui.Button1->click(); // "empty" runs meanwhile
+        ui.ButtonAbbruch->click();
+    };
+    f->hid().FrameLength = -1;
+    if (firstPass)
+        QMetaObject::invokeMethod(&f->window(), cancel, Qt::QueuedConnection);
+    else
+        whenever([&] { return f->hid().FrameLength == 0; }, cancel);
+    // A Cancel that was lost would leave the operation waiting for ever; this
+    // one ends it after a while and tells.
+    bool cancelLost = false;
+    bool ended = false;
+    QTimer::singleShot(5000, &f->window(), [&] {
+        if (ended)
+            return;
+        cancelLost = true;
+        CancelRequested = true;
     });
-    QTest::mouseClick(write ? ui.Adresse_schreiben : ui.Adresse_lesen, Qt::LeftButton);
+    (write ? ui.Adresse_schreiben : ui.Adresse_lesen)->click();
+    ended = true;
 
+    QVERIFY(!cancelLost);
     QVERIFY(waitedBusy);
     QVERIFY(CancelRequested);
     QVERIFY(!ResponseReady);
@@ -479,6 +524,137 @@ void tst_Transfer::secondOperationAfterCancel()
     QCOMPARE(f->hid().CurrentDevice, nullptr);
 }
 
+// Cancel and a new click while each operation is busy in its exchange: the
+// operations nest three deep, a click past that does nothing, and every one
+// ends at the next pause of its exchange.
+void tst_Transfer::operationsNestAtMostThreeDeep()
+{
+    QVERIFY(start());
+    auto& model = f->instrument(0).model();
+    model.faults().busyPolls = 1000000; // every report: busy for good
+    Ui::TLydrano& ui = f->ui();
+    bool outerEnded = false;
+    int clicks = 0;
+    QStringList statusAfterClick; // in the order the clicks returned, innermost first
+    // With `started` operations begun (one data report 0 each) and the
+    // newest busy: Cancel, then a new read inside it.
+    std::function<void(size_t)> nestInto = [&](size_t started) {
+        whenever([&, started] { return outerEnded || (model.received().size() == started && ui.ButtonAbbruch->isEnabled()); },
+                 [&, started] {
+                     if (outerEnded)
+                         return;
+                     ++clicks;
+                     ui.ButtonAbbruch->click();
+                     if (clicks < 5)
+                         nestInto(started + 1);
+                     ui.Status->setText(u"--"_s);
+                     ui.Adresse_lesen->click(); // returns when that read has ended
+                     statusAfterClick << ui.Status->text();
+                 });
+    };
+    nestInto(1);
+    ui.Adresse_lesen->click();
+    outerEnded = true;
+    QTest::qWait(20); // the last pending check sees outerEnded and goes
+
+    QCOMPARE(model.received().size(), size_t(3)); // three operations, one data report 0 each
+    QCOMPARE(clicks, 3);                           // the third click came at the bound
+    // The click at the bound did nothing; the two reads inside ended failed.
+    QCOMPARE(statusAfterClick, (QStringList{u"--"_s, u" Error !"_s, u" Error !"_s}));
+    QCOMPARE(ui.Status->text(), u" Error !"_s);
+    QVERIFY(model.fetchCount() < 20); // each exchange ended at the pause after its Cancel
+    QVERIFY(idle());
+    QCOMPARE(f->hid().CurrentDevice, nullptr);
+}
+
+// Cancel while the instrument is busy between two parts of the answer, and
+// a line typed after it: the read stops its exchange (nothing more is sent),
+// shows its failure and leaves the edits as they are.
+void tst_Transfer::cancelledReadKeepsTheEdits()
+{
+    QVERIFY(start());
+    auto& model = f->instrument(0).model();
+    model.addressBlock() = block({"from the instrument", "", "", "", ""});
+    model.faults().busyAt = 1; // follow-up request 1
+    model.faults().busyPolls = 100;
+    Ui::TLydrano& ui = f->ui();
+    f->setEdits({u"one"_s, u"two"_s});
+    size_t sentAtCancel = 0;
+    whenever([&] { return model.fetchCount() >= 3; }, [&] {
+        ui.ButtonAbbruch->click();
+        sentAtCancel = model.received().size();
+        ui.Adresse1->setText(u"typed after Cancel"_s);
+    });
+    ui.Adresse_lesen->click();
+
+    QCOMPARE(ui.Status->text(), u" Error !"_s);
+    QCOMPARE(f->edits(), (QStringList{u"typed after Cancel"_s, u"two"_s, QString(), QString(), QString()}));
+    QCOMPARE(sentAtCancel, size_t(2));
+    QCOMPARE(model.received().size(), sentAtCancel);
+    QVERIFY(model.fetchCount() < 10);
+    QVERIFY(idle());
+}
+
+void tst_Transfer::cancelledWrite_data()
+{
+    QTest::addColumn<bool>("afterFrame");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("reportsSent");
+    QTest::newRow("Cancel in a pause of data report 1: stopped, not stored") << false << u" Fehler !"_s << 2;
+    QTest::newRow("Cancel after the frame: stored, and said so") << true << u" OK "_s << 3;
+}
+
+void tst_Transfer::cancelledWrite()
+{
+    QFETCH(bool, afterFrame);
+    QFETCH(QString, status);
+    QFETCH(int, reportsSent);
+    QVERIFY(start({u"Tormel7 K41"_s}));
+    auto& model = f->instrument(0).model();
+    model.addressBlock() = block({"old", "", "", "", ""});
+    CancelAfterFrame relay;
+    if (afterFrame) {
+        f->hid().OnData = TNotifyEvent(&relay, &CancelAfterFrame::relay);
+    } else {
+        model.faults().busyAt = 1;
+        model.faults().busyPolls = 100;
+        whenever([&] { return model.fetchCount() >= 3; }, [&] { f->ui().ButtonAbbruch->click(); });
+    }
+    f->setEdits({u"new"_s});
+    f->ui().Adresse_schreiben->click();
+
+    QVERIFY(CancelRequested);
+    QCOMPARE(f->ui().Status->text(), status);
+    QCOMPARE(int(model.received().size()), reportsSent);
+    QCOMPARE(model.addressBlock(), block({afterFrame ? "new" : "old", "", "", "", ""}));
+    QVERIFY(idle());
+}
+
+// Another listed device sends a report of its own while the instrument is
+// busy between two parts of the answer (every device delivers from the
+// moment it is listed): the lines read are the instrument's.
+void tst_Transfer::reportOfAnotherDeviceDuringRead()
+{
+    QVERIFY(start({u"ZENOlite K41"_s, u"Tormel7 K41"_s}));
+    SelectedDevice = u"ZENOlite K41"_s;
+    auto& model = f->instrument(0).model();
+    model.addressBlock() = block({"Autohaus Mueller GmbH", "", "", "", ""});
+    model.faults().busyAt = 1; // follow-up request 1
+    model.faults().busyPolls = 5;
+    const int rxPos = f->hid().RxPos;
+    bool appendedInPause = false;
+    whenever([&] { return model.fetchCount() >= 2; }, [&] {
+        f->instrument(1).device().pushInputReport({0, 0x00, 0x00, 0x02, 0x02, 'Z', 'Z', 'Z', 'Z'});
+        appendedInPause = QTest::qWaitFor([&] { return f->hid().RxPos == rxPos + 4; }, 10000);
+    });
+    f->ui().Adresse_lesen->click();
+
+    QVERIFY(appendedInPause);
+    QCOMPARE(f->ui().Status->text(), u" OK "_s);
+    QCOMPARE(f->edits()[0], u"Autohaus Mueller GmbH"_s);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(HIDReader::RxBuffer.data()) + rxPos, 4), QByteArray("ZZZZ"));
+}
+
 // The program's own event loop: closing the main window while a read waits
 // for an answer that never comes ends the read as cancelled and the program.
 void tst_Transfer::closingDuringWaitEndsTheProgram()
@@ -507,6 +683,37 @@ void tst_Transfer::closingDuringWaitEndsTheProgram()
     QVERIFY(readEnded);
     QVERIFY(CancelRequested);
     QCOMPARE(statusAtEnd, u" Error !"_s);
+    QCOMPARE(Lydrano, nullptr);
+    zeno.reset();
+    resetUnitState();
+}
+
+// Closing the main window while the instrument keeps the exchange busy: the
+// exchange ends at its next pause and the program at once, the instrument
+// closed and its reader stopped.
+void tst_Transfer::closingDuringBusyExchangeEndsAtOnce()
+{
+    f.reset();
+    std::unique_ptr<instrument::SimInstrument> zeno;
+    QElapsedTimer sinceClose;
+    whenever([&] { return zeno && zeno->model().fetchCount() >= 3; }, [&] {
+        sinceClose.start();
+        Lydrano->close();
+    });
+    whenever([&] { return Lydrano && Lydrano->isVisible() && Lydrano->controls()->ListBox1->count() == 1; },
+             [&] { Lydrano->controls()->Adresse_lesen->click(); });
+    const int rc = Application::runWindows([&] {
+        auto b = std::make_unique<hidplatform::SimBackend>();
+        zeno = instrument::SimInstrument::plug(*b, {.vendorId = 0x152A, .productId = 0x83F0, .product = u"ZENOlite K41"_s});
+        zeno->model().faults().busyPolls = 1000000;
+        return b;
+    });
+    const qint64 closing = sinceClose.elapsed();
+
+    QCOMPARE(rc, 0);
+    QVERIFY(sinceClose.isValid());
+    QVERIFY2(closing < 1000, qPrintable(QString::number(closing)));
+    QCOMPARE(zeno->device().openHandles(), 0);
     QCOMPARE(Lydrano, nullptr);
     zeno.reset();
     resetUnitState();
