@@ -1,0 +1,65 @@
+#pragma once
+// The seam between lydrano-address and the instruments. The command runner
+// (CliRunner) is written against this interface only; the device side is one
+// implementation of it, the tests another.
+//
+// Contract for every implementation:
+// - Calls come from one thread, one at a time; each returns when its work is
+//   done (no events, no callbacks). A call never throws: a failure is a
+//   status and a message.
+// - list() scans afresh each time and returns the supported instruments
+//   present, in the order the window's device list shows them (top first).
+// - read() and write() take an entry of the latest list(). They open the
+//   instrument, run one command (0x0120 read, 0x0121 write), close it again,
+//   and leave no device open between calls.
+// - An instrument that the user may not open gives AccessRefused; one that
+//   has gone, does not answer, or answers with an error frame or a frame that
+//   fails the response check gives Failed. The message says what happened, in
+//   one line, for a person (for example "no answer after 300 polls").
+
+#include "AddressBlock.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// One connected instrument.
+struct InstrumentEntry {
+    QString name;      // display name, as the window lists it ("ZENOlite K41 (Serial=0815)")
+    QString serial;    // serial number string; empty when the device reports none
+    QString node;      // the platform's device path ("/dev/hidraw3" on Linux)
+    bool accessible = true; // this user may open it for reading and writing
+    QString accessFix; // when not accessible: what to do about it, the text the window shows
+};
+
+// The 126 bytes a write sends (63 words): the address block and one zero byte,
+// as AddressBlock::encode makes them.
+using WritePayload = std::array<uint8_t, AddressBlock::WritePayloadSize>;
+
+enum class LinkStatus { Ok, AccessRefused, Failed };
+
+struct ReadResult {
+    LinkStatus status = LinkStatus::Failed;
+    QString message;            // empty when Ok
+    std::vector<uint8_t> frame; // when Ok: the response frame that passed the response check
+                                // (command word, length word, payload, checksum)
+};
+
+struct WriteResult {
+    LinkStatus status = LinkStatus::Failed;
+    QString message; // empty when Ok
+};
+
+class AddressLink {
+public:
+    virtual ~AddressLink() = default;
+
+    virtual std::vector<InstrumentEntry> list() = 0;
+    // Sends 0x0120 with no payload; Ok carries the answer frame.
+    virtual ReadResult read(const InstrumentEntry& instrument) = 0;
+    // Sends 0x0121 with the payload; Ok when the instrument acknowledged it
+    // with a valid frame echoing 0x0121.
+    virtual WriteResult write(const InstrumentEntry& instrument, const WritePayload& payload) = 0;
+};

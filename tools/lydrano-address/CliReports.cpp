@@ -1,0 +1,58 @@
+#include "CliReports.h"
+
+#include "HeaderLines.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace CliReports {
+
+QString markName(const AddressBlock::Decoded& decoded)
+{
+    if (decoded.right)
+        return QStringLiteral("right");
+    return decoded.center ? QStringLiteral("center") : QStringLiteral("none");
+}
+
+QString listText(const std::vector<InstrumentEntry>& instruments)
+{
+    QString out;
+    for (const InstrumentEntry& i : instruments) {
+        const QString access = i.accessible ? QStringLiteral("ok") : QStringLiteral("no access: ") + i.accessFix;
+        out += i.name + u'\t' + i.node + u'\t' + access + u'\n';
+    }
+    return out;
+}
+
+QByteArray listJson(const std::vector<InstrumentEntry>& instruments)
+{
+    QJsonArray array;
+    for (const InstrumentEntry& i : instruments) {
+        QJsonObject o{{"name", i.name}, {"serial", i.serial}, {"node", i.node}, {"accessible", i.accessible}};
+        if (!i.accessible)
+            o.insert(QStringLiteral("fix"), i.accessFix);
+        array.append(o);
+    }
+    return QJsonDocument(QJsonObject{{"instruments", array}}).toJson(QJsonDocument::Indented);
+}
+
+QString readText(const InstrumentEntry& instrument, const AddressBlock::Decoded& decoded)
+{
+    QString out = QStringLiteral("instrument: %1\nmark: %2\n").arg(instrument.name, markName(decoded));
+    const QStringList lines = HeaderLines::toText(decoded.lines);
+    for (qsizetype n = 0; n < lines.size(); ++n)
+        out += QStringLiteral("%1: %2\n").arg(n + 1).arg(lines[n]);
+    return out;
+}
+
+QByteArray readJson(const InstrumentEntry& instrument, const AddressBlock::Decoded& decoded)
+{
+    const QJsonObject o{{"instrument", instrument.name},
+                        {"node", instrument.node},
+                        {"mark", markName(decoded)},
+                        {"lines", QJsonArray::fromStringList(HeaderLines::toText(decoded.lines))}};
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+} // namespace CliReports

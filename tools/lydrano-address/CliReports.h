@@ -1,0 +1,42 @@
+#pragma once
+// The results lydrano-address prints on standard output, as text for a
+// person or as JSON (--json) for a script.
+//
+// list, text: one instrument a line, fields separated by a tab, top first:
+//   ZENOlite K41 (Serial=0815)<TAB>/dev/hidraw3<TAB>ok
+//   Tormel7<TAB>/dev/hidraw4<TAB>no access: <the fix>
+// list, JSON:
+//   {"instruments": [{"name": "...", "serial": "...", "node": "...",
+//                     "accessible": false, "fix": "..."}]}   ("fix" only when not accessible)
+//
+// read, text: the instrument, the mark, then the five lines as stored:
+//   instrument: ZENOlite K41 (Serial=0815)
+//   mark: center
+//   1: Q V T GmbH
+//   ...
+// read, JSON:
+//   {"instrument": "...", "node": "...", "mark": "center", "lines": ["Q V T GmbH", ...]}
+//
+// The mark is the one line 1 carries: "none", "center" or "right". A line 1
+// with both marks (1E 1F) reads as "right": the window formats it Center
+// and then Right, and shows it right-aligned.
+
+#include "AddressBlock.h"
+#include "AddressLink.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace CliReports {
+
+QString markName(const AddressBlock::Decoded& decoded);
+
+QString listText(const std::vector<InstrumentEntry>& instruments);
+QByteArray listJson(const std::vector<InstrumentEntry>& instruments);
+
+QString readText(const InstrumentEntry& instrument, const AddressBlock::Decoded& decoded);
+QByteArray readJson(const InstrumentEntry& instrument, const AddressBlock::Decoded& decoded);
+
+} // namespace CliReports

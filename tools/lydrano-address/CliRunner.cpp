@@ -1,0 +1,218 @@
+#include "CliRunner.h"
+
+#include "CliReports.h"
+#include "CliUsage.h"
+#include "Commands.h"
+#include "HeaderFile.h"
+
+#include <QFile>
+
+using CliArguments::Arguments;
+using CliArguments::Command;
+
+namespace {
+
+ExitStatus statusOf(LinkStatus s)
+{
+    return s == LinkStatus::AccessRefused ? ExitStatus::AccessRefused : ExitStatus::TransferFailed;
+}
+
+uint16_t commandWord(const std::vector<uint8_t>& frame)
+{
+    return frame.size() < 4 ? 0xFFFF : uint16_t(frame[0] << 8 | frame[1]);
+}
+
+// What a read of the instrument shows once it stores the payload: the
+// payload put in a read answer and decoded the same way.
+AddressBlock::Decoded expectedRead(const WritePayload& payload)
+{
+    std::vector<uint8_t> frame{uint8_t(hidprotocol::CMD_READ_ADDRESS >> 8), uint8_t(hidprotocol::CMD_READ_ADDRESS),
+                               0, uint8_t(payload.size() / 2)};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return AddressBlock::decode(frame);
+}
+
+bool sameRead(const AddressBlock::Decoded& a, const AddressBlock::Decoded& b)
+{
+    return a.lines == b.lines && a.center == b.center && a.right == b.right;
+}
+
+} // namespace
+
+CliRunner::CliRunner(AddressLink& link, CliConsole console) : link_(link), io_(console) {}
+
+ExitStatus CliRunner::fail(ExitStatus status, const QString& message)
+{
+    io_.err << "lydrano-address: " << message << '\n';
+    io_.err.flush();
+    return status;
+}
+
+ExitStatus CliRunner::run(const QStringList& args)
+{
+    const auto parsed = CliArguments::parse(args);
+    if (const auto* error = std::get_if<CliArguments::UsageError>(&parsed)) {
+        fail(ExitStatus::Usage, error->message);
+        io_.err << "Try 'lydrano-address --help'.\n";
+        io_.err.flush();
+        return ExitStatus::Usage;
+    }
+    const Arguments& a = std::get<Arguments>(parsed);
+    ExitStatus status = ExitStatus::Ok;
+    switch (a.command) {
+    case Command::Help: io_.out << CliUsage::helpText(); break;
+    case Command::Version: io_.out << CliUsage::versionText(); break;
+    case Command::List: status = list(a); break;
+    case Command::Read: status = read(a); break;
+    case Command::Write: status = write(a); break;
+    }
+    io_.out.flush();
+    return status;
+}
+
+ExitStatus CliRunner::list(const Arguments& a)
+{
+    const std::vector<InstrumentEntry> present = link_.list();
+    if (a.json)
+        io_.out << QString::fromUtf8(CliReports::listJson(present));
+    else
+        io_.out << CliReports::listText(present);
+    return present.empty() ? fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected")) : ExitStatus::Ok;
+}
+
+std::optional<InstrumentEntry> CliRunner::choose(const std::vector<InstrumentEntry>& present, const QString& selector,
+                                                 ExitStatus& status)
+{
+    std::vector<InstrumentEntry> matches;
+    for (const InstrumentEntry& i : present) {
+        if (selector.isEmpty() || i.name == selector || (!i.serial.isEmpty() && i.serial == selector) || i.node == selector)
+            matches.push_back(i);
+    }
+    if (matches.size() == 1)
+        return matches.front();
+    if (matches.empty()) {
+        status = selector.isEmpty() ? fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected"))
+                                    : fail(ExitStatus::NoInstrument, QStringLiteral("no instrument '%1'").arg(selector));
+        return std::nullopt;
+    }
+    QStringList nodes;
+    for (const InstrumentEntry& i : matches)
+        nodes.append(i.name + QStringLiteral(" at ") + i.node);
+    const QString what = selector.isEmpty() ? QStringLiteral("%1 instruments connected").arg(matches.size())
+                                            : QStringLiteral("'%1' matches %2 instruments").arg(selector).arg(matches.size());
+    status = fail(ExitStatus::Usage, QStringLiteral("%1 (%2); choose one with --device").arg(what, nodes.join(QStringLiteral(", "))));
+    return std::nullopt;
+}
+
+ExitStatus CliRunner::read(const Arguments& a)
+{
+    ExitStatus status = ExitStatus::Ok;
+    const std::optional<InstrumentEntry> target = choose(link_.list(), a.device, status);
+    if (!target)
+        return status;
+    if (!target->accessible)
+        return fail(ExitStatus::AccessRefused, QStringLiteral("%1: no access: %2").arg(target->name, target->accessFix));
+    const ReadResult r = link_.read(*target);
+    if (r.status != LinkStatus::Ok)
+        return fail(statusOf(r.status), QStringLiteral("%1: read failed: %2").arg(target->name, r.message));
+    if (commandWord(r.frame) != hidprotocol::CMD_READ_ADDRESS)
+        return fail(ExitStatus::TransferFailed, QStringLiteral("%1: read failed: the answer is not an address").arg(target->name));
+
+    const AddressBlock::Decoded decoded = AddressBlock::decode(r.frame);
+    if (a.json)
+        io_.out << QString::fromUtf8(CliReports::readJson(*target, decoded));
+    else
+        io_.out << CliReports::readText(*target, decoded);
+    if (!a.output.isEmpty()) {
+        QFile file(a.output);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(HeaderFile::serialize(decoded.lines)) < 0
+            || !file.flush())
+            return fail(ExitStatus::FileError, QStringLiteral("cannot write %1: %2").arg(a.output, file.errorString()));
+    }
+    return ExitStatus::Ok;
+}
+
+std::optional<AddrLineTexts> CliRunner::linesToWrite(const Arguments& a, ExitStatus& status)
+{
+    std::variant<AddrLineTexts, LineError> lines;
+    QString where;
+    if (!a.file.isEmpty()) {
+        QByteArray content;
+        if (a.file == QLatin1String("-")) {
+            if (!io_.in) {
+                status = fail(ExitStatus::FileError, QStringLiteral("no standard input"));
+                return std::nullopt;
+            }
+            content = io_.in->readAll();
+        } else {
+            QFile file(a.file);
+            if (!file.open(QIODevice::ReadOnly)) {
+                status = fail(ExitStatus::FileError, QStringLiteral("cannot read %1: %2").arg(a.file, file.errorString()));
+                return std::nullopt;
+            }
+            content = file.readAll();
+        }
+        lines = HeaderFile::parse(content);
+        where = a.file + QStringLiteral(": ");
+    } else {
+        lines = HeaderLines::toBytes(a.lines);
+    }
+    if (const auto* error = std::get_if<LineError>(&lines)) {
+        status = fail(ExitStatus::LineRefused, where + error->text());
+        return std::nullopt;
+    }
+    return std::get<AddrLineTexts>(lines);
+}
+
+ExitStatus CliRunner::write(const Arguments& a)
+{
+    ExitStatus status = ExitStatus::Ok;
+    const std::optional<AddrLineTexts> given = linesToWrite(a, status);
+    if (!given)
+        return status;
+    const auto aligned = WriteFormat::align(*given, a.align);
+    if (const auto* refused = std::get_if<std::vector<LineError>>(&aligned)) {
+        for (const LineError& e : *refused)
+            fail(ExitStatus::LineRefused, e.text());
+        return fail(ExitStatus::LineRefused, QStringLiteral("nothing written"));
+    }
+    const AddrLineTexts& lines = std::get<AddrLineTexts>(aligned);
+
+    const std::vector<InstrumentEntry> present = link_.list();
+    if (!a.all) {
+        const std::optional<InstrumentEntry> target = choose(present, a.device, status);
+        return target ? writeOne(*target, lines, a.align) : status;
+    }
+    if (present.empty())
+        return fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected"));
+    for (const InstrumentEntry& target : present) {
+        const ExitStatus one = writeOne(target, lines, a.align);
+        if (status == ExitStatus::Ok)
+            status = one;
+    }
+    return status;
+}
+
+ExitStatus CliRunner::writeOne(const InstrumentEntry& target, const AddrLineTexts& aligned, WriteFormat::Align align)
+{
+    const auto report = [&](const char* result, ExitStatus status, const QString& message) {
+        io_.out << target.name << '\t' << target.node << '\t' << result << '\n';
+        io_.out.flush();
+        return status == ExitStatus::Ok ? status : fail(status, target.name + QStringLiteral(": ") + message);
+    };
+    if (!target.accessible)
+        return report("no access", ExitStatus::AccessRefused, QStringLiteral("no access: ") + target.accessFix);
+
+    const WritePayload payload = WriteFormat::payload(aligned, align, target.name);
+    const WriteResult w = link_.write(target, payload);
+    if (w.status != LinkStatus::Ok)
+        return report(w.status == LinkStatus::AccessRefused ? "no access" : "failed", statusOf(w.status),
+                      QStringLiteral("write failed: ") + w.message);
+
+    const ReadResult r = link_.read(target);
+    if (r.status != LinkStatus::Ok)
+        return report("not verified", ExitStatus::NotVerified, QStringLiteral("written, but the read-back failed: ") + r.message);
+    if (commandWord(r.frame) != hidprotocol::CMD_READ_ADDRESS || !sameRead(AddressBlock::decode(r.frame), expectedRead(payload)))
+        return report("not verified", ExitStatus::NotVerified, QStringLiteral("written, but the read-back differs"));
+    return report("verified", ExitStatus::Ok, {});
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Runs one lydrano-address command line against an AddressLink: picks the
+// instrument, reads, formats and writes, verifies every write by reading it
+// back, prints results on `out` and messages on `err`, and answers the exit
+// status.
+//
+// Choosing the instrument (read, write without --all): --device SEL picks the
+// instrument whose display name, serial number or node equals SEL exactly;
+// none gives NoInstrument, several give Usage (name them by node instead).
+// Without --device the one connected instrument is used; with several it is
+// a usage error, since writing the wrong one of two cannot be undone.
+//
+// A write checks the lines first and touches no instrument when one is
+// refused. Each instrument is written, then read back; the write counts as
+// done when the read-back decodes (AddressBlock::decode, as the window reads)
+// to the same lines and mark. With --all every instrument is tried and
+// reported, and the exit status is that of the first one that failed.
+
+#include "AddressLink.h"
+#include "CliArguments.h"
+#include "ExitStatus.h"
+
+#include <QIODevice>
+#include <QStringList>
+#include <QTextStream>
+
+struct CliConsole {
+    QTextStream& out; // results
+    QTextStream& err; // messages
+    QIODevice* in = nullptr; // standard input, for --file -; nullptr: none
+};
+
+class CliRunner {
+public:
+    CliRunner(AddressLink& link, CliConsole console);
+
+    // The arguments after the program name.
+    ExitStatus run(const QStringList& args);
+
+private:
+    ExitStatus list(const CliArguments::Arguments& a);
+    ExitStatus read(const CliArguments::Arguments& a);
+    ExitStatus write(const CliArguments::Arguments& a);
+    ExitStatus writeOne(const InstrumentEntry& target, const AddrLineTexts& aligned, WriteFormat::Align align);
+
+    ExitStatus fail(ExitStatus status, const QString& message);
+    std::optional<AddrLineTexts> linesToWrite(const CliArguments::Arguments& a, ExitStatus& status);
+    std::optional<InstrumentEntry> choose(const std::vector<InstrumentEntry>& present, const QString& selector,
+                                          ExitStatus& status);
+
+    AddressLink& link_;
+    CliConsole io_;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// A header file: the five address lines as a text file, so that one header
+// can be kept, edited and written into many instruments.
+//
+//   "Q V T GmbH\nLindenweg 27\n31608 Tannwiesen\n\nwww.qvt.de\n"
+//
+// Reading: UTF-8; lines end with LF or CRLF, the last one may lack it; a
+// UTF-8 byte order mark at the start is skipped (Windows editors write one);
+// fewer than five lines leave the rest empty (an empty file is five empty
+// lines); a sixth line, even an empty one, is an error. Each line is checked
+// as HeaderLines::check says, and bytes that are not UTF-8 are an error at
+// their column.
+//
+// Writing: exactly five lines, each ended by LF, UTF-8, no byte order mark.
+
+#include "HeaderLines.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <variant>
+
+namespace HeaderFile {
+
+std::variant<AddrLineTexts, LineError> parse(QByteArrayView content);
+
+QByteArray serialize(const AddrLineTexts& lines);
+
+} // namespace HeaderFile
