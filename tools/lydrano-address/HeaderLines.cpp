@@ -17,8 +17,10 @@ std::optional<LineError> check(int line, QStringView text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         ++column;
         char32_t cp = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            cp = QChar::surrogateToUcs4(text[i], text[++i]);
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
         const QString u = QStringLiteral("U+%1").arg(uint(cp), 4, 16, QLatin1Char('0')).toUpper();
         if (cp < 0x20 && cp != '\t')
             return LineError{line, column, QStringLiteral("control character %1").arg(u)};

@@ -1,0 +1,105 @@
+#include "FakeLink.h"
+
+#include "Commands.h"
+
+#include <algorithm>
+
+std::vector<InstrumentEntry> FakeLink::list()
+{
+    std::vector<InstrumentEntry> out;
+    for (const FakeInstrument& i : instruments)
+        out.push_back(i.entry);
+    return out;
+}
+
+FakeInstrument& FakeLink::at(const QString& node)
+{
+    for (FakeInstrument& i : instruments) {
+        if (i.entry.node == node)
+            return i;
+    }
+    qFatal("no fake instrument at %s", qPrintable(node));
+}
+
+QStringList FakeLink::touched() const
+{
+    QStringList nodes;
+    for (const FakeInstrument& i : instruments) {
+        if (i.reads + i.writes > 0)
+            nodes.append(i.entry.node);
+    }
+    return nodes;
+}
+
+ReadResult FakeLink::read(const InstrumentEntry& instrument)
+{
+    FakeInstrument& i = at(instrument.node);
+    ++i.reads;
+    if (i.faults.contains(QLatin1String("link-refuses")))
+        return {LinkStatus::AccessRefused, QStringLiteral("permission denied"), {}};
+    if (i.faults.contains(QLatin1String("read-fails")))
+        return {LinkStatus::Failed, QStringLiteral("no answer after 300 polls"), {}};
+    const uint16_t command = i.faults.contains(QLatin1String("wrong-answer")) ? hidprotocol::CMD_WRITE_ADDRESS
+                                                                               : hidprotocol::CMD_READ_ADDRESS;
+    std::vector<uint8_t> frame{uint8_t(command >> 8), uint8_t(command), 0, 63};
+    frame.insert(frame.end(), i.stored.begin(), i.stored.end());
+    frame.push_back(0);
+    unsigned sum = 0;
+    for (uint8_t b : frame)
+        sum += b;
+    frame.push_back(uint8_t(sum >> 8));
+    frame.push_back(uint8_t(sum));
+    return {LinkStatus::Ok, {}, frame};
+}
+
+WriteResult FakeLink::write(const InstrumentEntry& instrument, const WritePayload& payload)
+{
+    FakeInstrument& i = at(instrument.node);
+    ++i.writes;
+    if (i.faults.contains(QLatin1String("link-refuses")))
+        return {LinkStatus::AccessRefused, QStringLiteral("permission denied")};
+    if (i.faults.contains(QLatin1String("write-fails")))
+        return {LinkStatus::Failed, QStringLiteral("the instrument answered FF FF")};
+    std::copy_n(payload.begin(), i.stored.size(), i.stored.begin());
+    if (i.faults.contains(QLatin1String("garbles")))
+        i.stored[1] ^= 0x20;
+    return {LinkStatus::Ok, {}};
+}
+
+std::array<uint8_t, AddressBlock::BlockSize> blockOf(const AddrLineTexts& lines)
+{
+    std::array<uint8_t, AddressBlock::BlockSize> block{};
+    for (int n = 0; n < AddrLineCount; ++n)
+        std::copy(lines[size_t(n)].begin(), lines[size_t(n)].end(), block.begin() + n * AddressBlock::SlotSize);
+    return block;
+}
+
+FakeLink makeRig(const QString& name, const QStringList& faults)
+{
+    const auto instrument = [](const char* display, const char* serial, const char* node) {
+        FakeInstrument i;
+        i.entry = {QString::fromUtf8(display), QString::fromUtf8(serial), QString::fromUtf8(node), true, {}};
+        return i;
+    };
+    FakeLink link;
+    if (name == QLatin1String("one") || name == QLatin1String("three"))
+        link.instruments.push_back(instrument("ZENOlite K41 (Serial=0815)", "0815", "/dev/hidraw3"));
+    if (name == QLatin1String("three")) {
+        link.instruments.push_back(instrument("Tormel7 (Serial=A0042)", "A0042", "/dev/hidraw4"));
+        link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw5"));
+    }
+    if (name == QLatin1String("twins")) {
+        link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw4"));
+        link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw5"));
+    }
+    for (const QString& f : faults) {
+        FakeInstrument& i = link.at(QStringLiteral("/dev/") + f.section(u':', 0, 0));
+        const QString fault = f.section(u':', 1);
+        i.faults.append(fault);
+        if (fault == QLatin1String("no-access")) {
+            i.entry.accessible = false;
+            i.entry.accessFix = QStringLiteral("install the udev rule, then plug the instrument in again");
+        }
+    }
+    return link;
+}

@@ -1,0 +1,348 @@
+// The command runner against a fake link: which instrument it picks, what it
+// reads and writes, the read-back check, --all, what goes to standard output
+// and to standard error, and the exit status of each way a command ends.
+
+#include "CliReports.h"
+#include "CliRunner.h"
+#include "FakeLink.h"
+#include "HeaderFile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// One run of the runner with its two streams.
+struct Run {
+    ExitStatus status;
+    QString out;
+    QString err;
+};
+
+Run run(FakeLink& link, const QStringList& args, QIODevice* in = nullptr)
+{
+    Run r{};
+    QTextStream out(&r.out), err(&r.err);
+    CliRunner runner(link, {out, err, in});
+    r.status = runner.run(args);
+    return r;
+}
+
+const AddrLineTexts Centred{"\x1E" "Q V T GmbH", "\x1E" "Lindenweg 27", "\x1E" "31608 Tannwiesen", "\x1E", "\x1E" "www.qvt.de"};
+
+QString slot(const FakeInstrument& i, int n)
+{
+    const char* s = reinterpret_cast<const char*>(i.stored.data()) + n * AddressBlock::SlotSize;
+    return QString::fromLatin1(s, qstrnlen(s, AddrLineCapacity));
+}
+
+} // namespace
+
+class TestCliRunner : public QObject {
+    Q_OBJECT
+private slots:
+    void exitStatus_data();
+    void exitStatus();
+    void listOutput();
+    void readOutput();
+    void readMark_data();
+    void readMark();
+    void writeAllAligned();
+    void writeAllReportsEach();
+    void refusedLinesAreNamed();
+    void readToFileThenWriteIt();
+    void fileFromStandardInput();
+    void fileErrorsNameTheFile();
+    void helpAndVersion();
+};
+
+void TestCliRunner::exitStatus_data()
+{
+    QTest::addColumn<QString>("rig");
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("touched"); // nodes read or written
+    QTest::addColumn<QString>("message");     // part of standard error; empty: nothing there
+
+    const QStringList none, h3{"/dev/hidraw3"}, h4{"/dev/hidraw4"}, h5{"/dev/hidraw5"};
+    const QStringList all{"/dev/hidraw3", "/dev/hidraw4", "/dev/hidraw5"};
+    const int ok = 0, usage = 2, noInstrument = 3, access = 4, refused = 5, failed = 6, unverified = 7, file = 8;
+    const QString x24(24, u'x');
+
+    QTest::newRow("usage error") << "one" << none << QStringList{"bogus"} << usage << none << "unknown command 'bogus'";
+    QTest::newRow("list, none connected") << "none" << none << QStringList{"list"} << noInstrument << none
+                                          << "no instrument connected";
+    QTest::newRow("list, three") << "three" << none << QStringList{"list"} << ok << none << "";
+    QTest::newRow("list, one without access") << "one" << QStringList{"hidraw3:no-access"} << QStringList{"list", "--json"}
+                                              << ok << none << "";
+
+    QTest::newRow("read, the only one") << "one" << none << QStringList{"read"} << ok << h3 << "";
+    QTest::newRow("read, none connected") << "none" << none << QStringList{"read"} << noInstrument << none
+                                          << "no instrument connected";
+    QTest::newRow("read, three and no --device") << "three" << none << QStringList{"read"} << usage << none
+                                                 << "3 instruments connected";
+    QTest::newRow("read by display name") << "three" << none << QStringList{"read", "--device", "Tormel7 (Serial=A0042)"}
+                                          << ok << h4 << "";
+    QTest::newRow("read by display name without serial") << "three" << none << QStringList{"read", "--device=Tormel7"}
+                                                         << ok << h5 << "";
+    QTest::newRow("read by serial") << "three" << none << QStringList{"read", "--device", "0815"} << ok << h3 << "";
+    QTest::newRow("read by node") << "three" << none << QStringList{"read", "--device", "/dev/hidraw4"} << ok << h4 << "";
+    QTest::newRow("read, name is exact") << "three" << none << QStringList{"read", "--device", "tormel7"} << noInstrument
+                                         << none << "no instrument 'tormel7'";
+    QTest::newRow("read, name shared by two") << "twins" << none << QStringList{"read", "--device", "Tormel7"} << usage
+                                              << none << "'Tormel7' matches 2 instruments";
+    QTest::newRow("read, no access") << "one" << QStringList{"hidraw3:no-access"} << QStringList{"read"} << access << none
+                                     << "no access: install the udev rule";
+    QTest::newRow("read, the link refuses access") << "one" << QStringList{"hidraw3:link-refuses"} << QStringList{"read"}
+                                                   << access << h3 << "permission denied";
+    QTest::newRow("read fails") << "one" << QStringList{"hidraw3:read-fails"} << QStringList{"read"} << failed << h3
+                                << "read failed: no answer after 300 polls";
+    QTest::newRow("read, answer of another command") << "one" << QStringList{"hidraw3:wrong-answer"} << QStringList{"read"}
+                                                     << failed << h3 << "the answer is not an address";
+
+    QTest::newRow("write, verified") << "one" << none << QStringList{"write", "abc"} << ok << h3 << "";
+    QTest::newRow("write by serial") << "three" << none << QStringList{"write", "--device", "A0042", "abc"} << ok << h4 << "";
+    QTest::newRow("write, three and no --device") << "three" << none << QStringList{"write", "abc"} << usage << none
+                                                  << "choose one with --device";
+    QTest::newRow("write, none connected") << "none" << none << QStringList{"write", "--all", "abc"} << noInstrument
+                                           << none << "no instrument connected";
+    QTest::newRow("write, refused alignment writes nothing")
+        << "three" << none << QStringList{"write", "--all", "--align", "right", "a", x24} << refused << none
+        << "line 2: 24 characters, --align right allows at most 23";
+    QTest::newRow("write, refused line checked before the instruments")
+        << "none" << none << QStringList{"write", u"Ω"_s} << refused << none << "line 1, column 1: U+03A9";
+    QTest::newRow("write, no access") << "one" << QStringList{"hidraw3:no-access"} << QStringList{"write", "abc"} << access
+                                      << none << "no access: install the udev rule";
+    QTest::newRow("write fails") << "one" << QStringList{"hidraw3:write-fails"} << QStringList{"write", "abc"} << failed
+                                 << h3 << "write failed: the instrument answered FF FF";
+    QTest::newRow("write, read-back differs") << "one" << QStringList{"hidraw3:garbles"} << QStringList{"write", "abc"}
+                                              << unverified << h3 << "written, but the read-back differs";
+    QTest::newRow("write, read-back fails") << "one" << QStringList{"hidraw3:read-fails"} << QStringList{"write", "abc"}
+                                            << unverified << h3 << "written, but the read-back failed";
+    QTest::newRow("write, read-back of another command") << "one" << QStringList{"hidraw3:wrong-answer"}
+                                                         << QStringList{"write", "abc"} << unverified << h3 << "differs";
+    QTest::newRow("write --all, all verified") << "three" << none << QStringList{"write", "--all", "abc"} << ok << all << "";
+    QTest::newRow("write --all, the middle one fails, the others are written")
+        << "three" << QStringList{"hidraw4:write-fails"} << QStringList{"write", "--all", "abc"} << failed << all
+        << "Tormel7 (Serial=A0042): write failed";
+    QTest::newRow("write --all, status of the first that failed")
+        << "three" << QStringList{"hidraw3:no-access", "hidraw5:garbles"} << QStringList{"write", "--all", "abc"} << access
+        << QStringList{"/dev/hidraw4", "/dev/hidraw5"} << "read-back differs";
+    QTest::newRow("write, file missing") << "one" << none << QStringList{"write", "--file", "/nonexistent/h.txt"} << file
+                                         << none << "cannot read /nonexistent/h.txt";
+    QTest::newRow("read, output not writable") << "one" << none << QStringList{"read", "--output", "/nonexistent/h.txt"}
+                                               << file << h3 << "cannot write /nonexistent/h.txt";
+}
+
+void TestCliRunner::exitStatus()
+{
+    QFETCH(QString, rig);
+    QFETCH(QStringList, faults);
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    FakeLink link = makeRig(rig, faults);
+    const Run r = run(link, args);
+    QTEST(int(r.status), "status");
+    QTEST(link.touched(), "touched");
+    if (message.isEmpty())
+        QCOMPARE(r.err, QString());
+    else
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+// Tab-separated text, one instrument a line; JSON with the fix only where
+// access is missing.
+void TestCliRunner::listOutput()
+{
+    FakeLink link = makeRig(u"three"_s, {u"hidraw5:no-access"_s});
+    QCOMPARE(run(link, {"list"}).out,
+             u"ZENOlite K41 (Serial=0815)\t/dev/hidraw3\tok\n"
+             "Tormel7 (Serial=A0042)\t/dev/hidraw4\tok\n"
+             "Tormel7\t/dev/hidraw5\tno access: install the udev rule, then plug the instrument in again\n"_s);
+
+    const QJsonDocument json = QJsonDocument::fromJson(run(link, {"list", "--json"}).out.toUtf8());
+    const QJsonArray instruments = json.object().value("instruments").toArray();
+    QCOMPARE(instruments.size(), 3);
+    QCOMPARE(instruments[0].toObject(), (QJsonObject{{"name", "ZENOlite K41 (Serial=0815)"}, {"serial", "0815"},
+                                                     {"node", "/dev/hidraw3"}, {"accessible", true}}));
+    QCOMPARE(instruments[2].toObject(),
+             (QJsonObject{{"name", "Tormel7"}, {"serial", ""}, {"node", "/dev/hidraw5"}, {"accessible", false},
+                          {"fix", "install the udev rule, then plug the instrument in again"}}));
+}
+
+// The lines as stored, marks removed, decoded from Windows-1252.
+void TestCliRunner::readOutput()
+{
+    FakeLink link = makeRig(u"one"_s);
+    link.at(u"/dev/hidraw3"_s).stored = blockOf({"\x1E" "Gr\xFC\xDF" "e \x80", "\x1E" "  Lindenweg 27", "", "", "\x1E"});
+    const Run text = run(link, {"read"});
+    QCOMPARE(text.status, ExitStatus::Ok);
+    QCOMPARE(text.out, u"instrument: ZENOlite K41 (Serial=0815)\nmark: center\n1: Grüße €\n2:   Lindenweg 27\n3: \n4: \n5: \n"_s);
+    QCOMPARE(text.err, QString());
+
+    const QJsonObject json = QJsonDocument::fromJson(run(link, {"read", "--json"}).out.toUtf8()).object();
+    QCOMPARE(json, (QJsonObject{{"instrument", "ZENOlite K41 (Serial=0815)"},
+                                {"node", "/dev/hidraw3"},
+                                {"mark", "center"},
+                                {"lines", QJsonArray{u"Grüße €"_s, "  Lindenweg 27", "", "", ""}}}));
+}
+
+void TestCliRunner::readMark_data()
+{
+    QTest::addColumn<QByteArray>("line1");
+    QTest::addColumn<QByteArray>("line2");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QString>("shown1");
+
+    QTest::newRow("none") << "abc"_ba << "def"_ba << "none" << "abc";
+    QTest::newRow("center") << "\x1E" "abc"_ba << "def"_ba << "center" << "abc";
+    QTest::newRow("right") << "\x1F" "abc"_ba << "def"_ba << "right" << "abc";
+    QTest::newRow("center then right reads as right") << "\x1E\x1F" "abc"_ba << ""_ba << "right" << "abc";
+    QTest::newRow("right then center: the 1E stays a character") << "\x1F\x1E" "abc"_ba << ""_ba << "right"
+                                                                 << "\x1E" "abc";
+    QTest::newRow("a mark on line 2 only is no mark") << "abc"_ba << "\x1E" "def"_ba << "none" << "abc";
+}
+
+void TestCliRunner::readMark()
+{
+    QFETCH(QByteArray, line1);
+    QFETCH(QByteArray, line2);
+    FakeLink link = makeRig(u"one"_s);
+    link.at(u"/dev/hidraw3"_s).stored = blockOf({line1.toStdString(), line2.toStdString(), "", "", ""});
+    const QJsonObject json = QJsonDocument::fromJson(run(link, {"read", "--json"}).out.toUtf8()).object();
+    QTEST(json.value("mark").toString(), "mark");
+    QTEST(json.value("lines").toArray().at(0).toString(), "shown1");
+}
+
+// --align center on a ZENOlite and two Tormel7: the ZENOlite gets the mark,
+// the others blanks; each is read back and reported as verified.
+void TestCliRunner::writeAllAligned()
+{
+    FakeLink link = makeRig(u"three"_s);
+    const Run r = run(link, {"write", "--all", "--align", "center", "Q V T GmbH", "  Lindenweg 27  "});
+    QCOMPARE(r.status, ExitStatus::Ok);
+    QCOMPARE(r.out, u"ZENOlite K41 (Serial=0815)\t/dev/hidraw3\tverified\n"
+                    "Tormel7 (Serial=A0042)\t/dev/hidraw4\tverified\n"
+                    "Tormel7\t/dev/hidraw5\tverified\n"_s);
+    QCOMPARE(r.err, QString());
+
+    const FakeInstrument& zeno = link.at(u"/dev/hidraw3"_s);
+    QCOMPARE(slot(zeno, 0), u"\x1EQ V T GmbH"_s);
+    QCOMPARE(slot(zeno, 1), u"\x1ELindenweg 27"_s);
+    QCOMPARE(slot(zeno, 4), u"\x1E"_s);
+    for (const char* node : {"/dev/hidraw4", "/dev/hidraw5"}) {
+        const FakeInstrument& tormel = link.at(QString::fromLatin1(node));
+        QCOMPARE(slot(tormel, 0), QString(7, u' ') + u"Q V T GmbH"_s);
+        // Centred as the window centres: the two trailing blanks count, then go.
+        QCOMPARE(slot(tormel, 1), QString(5, u' ') + u"Lindenweg 27"_s);
+        QCOMPARE(slot(tormel, 2), QString());
+        QCOMPARE(tormel.writes, 1);
+        QCOMPARE(tormel.reads, 1);
+    }
+    const QJsonObject back = QJsonDocument::fromJson(run(link, {"read", "--json", "--device", "0815"}).out.toUtf8()).object();
+    QCOMPARE(back.value("mark").toString(), u"center"_s);
+    QCOMPARE(back.value("lines").toArray().at(1).toString(), u"Lindenweg 27"_s);
+}
+
+// With --all a failing instrument does not stop the others; each gets its
+// result line on standard output and the failure its message on standard error.
+void TestCliRunner::writeAllReportsEach()
+{
+    FakeLink link = makeRig(u"three"_s, {u"hidraw3:garbles"_s, u"hidraw4:write-fails"_s});
+    const Run r = run(link, {"write", "--all", "abc"});
+    QCOMPARE(r.status, ExitStatus::NotVerified);
+    QCOMPARE(r.out, u"ZENOlite K41 (Serial=0815)\t/dev/hidraw3\tnot verified\n"
+                    "Tormel7 (Serial=A0042)\t/dev/hidraw4\tfailed\n"
+                    "Tormel7\t/dev/hidraw5\tverified\n"_s);
+    QCOMPARE(r.err, u"lydrano-address: ZENOlite K41 (Serial=0815): written, but the read-back differs\n"
+                    "lydrano-address: Tormel7 (Serial=A0042): write failed: the instrument answered FF FF\n"_s);
+    QCOMPARE(slot(link.at(u"/dev/hidraw5"_s), 0), u"abc"_s);
+}
+
+// Every refused line is named, with the rule, and no instrument is touched.
+void TestCliRunner::refusedLinesAreNamed()
+{
+    FakeLink link = makeRig(u"one"_s);
+    link.at(u"/dev/hidraw3"_s).stored = blockOf(Centred);
+    const QString x24(24, u'x');
+    const Run r = run(link, {"write", "--align", "indented", x24, "ok", x24});
+    QCOMPARE(r.status, ExitStatus::LineRefused);
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err, u"lydrano-address: line 1: 24 characters, --align indented allows at most 23\n"
+                    "lydrano-address: line 3: 24 characters, --align indented allows at most 23\n"
+                    "lydrano-address: nothing written\n"_s);
+    QVERIFY(link.at(u"/dev/hidraw3"_s).stored == blockOf(Centred));
+    QCOMPARE(link.touched(), QStringList());
+}
+
+// A header saved by a read and written into another instrument gives it the
+// same lines.
+void TestCliRunner::readToFileThenWriteIt()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"header.txt"_s);
+    FakeLink link = makeRig(u"three"_s);
+    link.at(u"/dev/hidraw3"_s).stored = blockOf(Centred);
+
+    QCOMPARE(run(link, {"read", "--device", "0815", "--output", path}).status, ExitStatus::Ok);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), "Q V T GmbH\nLindenweg 27\n31608 Tannwiesen\n\nwww.qvt.de\n"_ba);
+
+    const Run w = run(link, {"write", "--device", "A0042", "--align", "center", "--file", path});
+    QCOMPARE(w.status, ExitStatus::Ok);
+    const QJsonObject back = QJsonDocument::fromJson(run(link, {"read", "--json", "--device", "A0042"}).out.toUtf8()).object();
+    QCOMPARE(back.value("lines").toArray().at(4).toString(), QString(7, u' ') + u"www.qvt.de"_s);
+}
+
+void TestCliRunner::fileFromStandardInput()
+{
+    FakeLink link = makeRig(u"one"_s);
+    QBuffer in;
+    in.setData("Gr\xC3\xBC\xC3\x9F" "e\r\nzwei"_ba);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(run(link, {"write", "--file", "-"}, &in).status, ExitStatus::Ok);
+    QCOMPARE(slot(link.at(u"/dev/hidraw3"_s), 0), u"Grüße"_s);
+    QCOMPARE(slot(link.at(u"/dev/hidraw3"_s), 1), u"zwei"_s);
+}
+
+void TestCliRunner::fileErrorsNameTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"six.txt"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("1\n2\n3\n4\n5\n6\n");
+    file.close();
+    FakeLink link = makeRig(u"one"_s);
+    const Run r = run(link, {"write", "--file", path});
+    QCOMPARE(r.status, ExitStatus::LineRefused);
+    QCOMPARE(r.err, u"lydrano-address: "_s + path + u": line 6: a header has five lines\n"_s);
+    QCOMPARE(link.touched(), QStringList());
+}
+
+// Help and version on standard output, status 0, no instrument asked.
+void TestCliRunner::helpAndVersion()
+{
+    FakeLink link = makeRig(u"one"_s);
+    const Run help = run(link, {"write", "--help"});
+    QCOMPARE(help.status, ExitStatus::Ok);
+    QVERIFY(help.out.startsWith(u"Usage: lydrano-address COMMAND"_s));
+    QVERIFY(help.out.contains(u"  7  written, but the read-back failed or differs\n"_s));
+    QCOMPARE(help.err, QString());
+    const Run version = run(link, {"--version"});
+    QCOMPARE(version.out, u"lydrano-address 1.02\n"_s);
+    QCOMPARE(link.touched(), QStringList());
+}
+
+QTEST_APPLESS_MAIN(TestCliRunner)
+#include "tst_clirunner.moc"
