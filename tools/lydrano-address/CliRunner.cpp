@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 using CliArguments::Arguments;
 using CliArguments::Command;
 
@@ -22,19 +24,24 @@ uint16_t commandWord(const std::vector<uint8_t>& frame)
     return frame.size() < 4 ? 0xFFFF : uint16_t(frame[0] << 8 | frame[1]);
 }
 
-// What a read of the instrument shows once it stores the payload: the
-// payload put in a read answer and decoded the same way.
-AddressBlock::Decoded expectedRead(const WritePayload& payload)
+// The first line (1 to 5) whose stored characters differ from those sent, 0
+// when all agree. A line is its slot's 24 character bytes up to the first
+// zero, marks included, so that a mark lost on any line counts; as in
+// AddressBlock::decode, bytes past the answer's payload count as zero.
+int firstDifferentLine(const std::vector<uint8_t>& frame, const WritePayload& sent)
 {
-    std::vector<uint8_t> frame{uint8_t(hidprotocol::CMD_READ_ADDRESS >> 8), uint8_t(hidprotocol::CMD_READ_ADDRESS),
-                               0, uint8_t(payload.size() / 2)};
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    return AddressBlock::decode(frame);
-}
-
-bool sameRead(const AddressBlock::Decoded& a, const AddressBlock::Decoded& b)
-{
-    return a.lines == b.lines && a.center == b.center && a.right == b.right;
+    const size_t payloadEnd = std::min(frame.size(), AddressBlock::FrameOffset + 2 * size_t(frame[2] << 8 | frame[3]));
+    for (int n = 0; n < AddrLineCount; ++n) {
+        for (int j = 0; j < AddrLineCapacity; ++j) {
+            const size_t at = size_t(n * AddressBlock::SlotSize + j);
+            const uint8_t got = AddressBlock::FrameOffset + at < payloadEnd ? frame[AddressBlock::FrameOffset + at] : 0;
+            if (got != sent[at])
+                return n + 1;
+            if (got == 0)
+                break;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -85,7 +92,7 @@ std::optional<InstrumentEntry> CliRunner::choose(const std::vector<InstrumentEnt
 {
     std::vector<InstrumentEntry> matches;
     for (const InstrumentEntry& i : present) {
-        if (selector.isEmpty() || i.name == selector || (!i.serial.isEmpty() && i.serial == selector) || i.node == selector)
+        if (selector.isEmpty() || i.name == selector || i.serial == selector || i.node == selector)
             matches.push_back(i);
     }
     if (matches.size() == 1)
@@ -212,7 +219,10 @@ ExitStatus CliRunner::writeOne(const InstrumentEntry& target, const AddrLineText
     const ReadResult r = link_.read(target);
     if (r.status != LinkStatus::Ok)
         return report("not verified", ExitStatus::NotVerified, QStringLiteral("written, but the read-back failed: ") + r.message);
-    if (commandWord(r.frame) != hidprotocol::CMD_READ_ADDRESS || !sameRead(AddressBlock::decode(r.frame), expectedRead(payload)))
-        return report("not verified", ExitStatus::NotVerified, QStringLiteral("written, but the read-back differs"));
+    if (commandWord(r.frame) != hidprotocol::CMD_READ_ADDRESS)
+        return report("not verified", ExitStatus::NotVerified, QStringLiteral("written, but the read-back is not an address"));
+    if (const int line = firstDifferentLine(r.frame, payload))
+        return report("not verified", ExitStatus::NotVerified,
+                      QStringLiteral("written, but the read-back differs on line %1").arg(line));
     return report("verified", ExitStatus::Ok, {});
 }

@@ -12,9 +12,9 @@
 //
 // A write checks the lines first and touches no instrument when one is
 // refused. Each instrument is written, then read back; the write counts as
-// done when the read-back decodes (AddressBlock::decode, as the window reads)
-// to the same lines and mark. With --all every instrument is tried and
-// reported, and the exit status is that of the first one that failed.
+// done when every line reads back with the characters sent, marks included.
+// With --all every instrument is tried and reported, and the exit status is
+// that of the first one that failed.
 
 #include "AddressLink.h"
 #include "CliArguments.h"

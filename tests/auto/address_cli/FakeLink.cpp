@@ -63,6 +63,10 @@ WriteResult FakeLink::write(const InstrumentEntry& instrument, const WritePayloa
     std::copy_n(payload.begin(), i.stored.size(), i.stored.begin());
     if (i.faults.contains(QLatin1String("garbles")))
         i.stored[1] ^= 0x20;
+    if (i.faults.contains(QLatin1String("drops-mark-3"))) {
+        const auto slot = i.stored.begin() + 2 * AddressBlock::SlotSize;
+        std::copy(slot + 1, slot + AddressBlock::SlotSize, slot);
+    }
     return {LinkStatus::Ok, {}};
 }
 

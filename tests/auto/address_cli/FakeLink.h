@@ -13,7 +13,8 @@ struct FakeInstrument {
     std::array<uint8_t, AddressBlock::BlockSize> stored{};
     // Faults, by name: "no-access" (listed as not accessible), "link-refuses"
     // (read and write answer AccessRefused), "read-fails", "write-fails",
-    // "garbles" (stores one byte of a write wrong), "wrong-answer" (a read
+    // "garbles" (stores one byte of line 1 wrong), "drops-mark-3" (stores
+// line 3 without its first byte), "wrong-answer" (a read
     // answers with the write's command word).
     QStringList faults;
     int reads = 0;

@@ -124,11 +124,14 @@ void TestCliRunner::exitStatus_data()
     QTest::newRow("write fails") << "one" << QStringList{"hidraw3:write-fails"} << QStringList{"write", "abc"} << failed
                                  << h3 << "write failed: the instrument answered FF FF";
     QTest::newRow("write, read-back differs") << "one" << QStringList{"hidraw3:garbles"} << QStringList{"write", "abc"}
-                                              << unverified << h3 << "written, but the read-back differs";
+                                              << unverified << h3 << "written, but the read-back differs on line 1";
+    QTest::newRow("write, the mark of line 3 lost (the window would read the same)")
+        << "one" << QStringList{"hidraw3:drops-mark-3"} << QStringList{"write", "--align", "center", "a", "b", "c"}
+        << unverified << h3 << "read-back differs on line 3";
     QTest::newRow("write, read-back fails") << "one" << QStringList{"hidraw3:read-fails"} << QStringList{"write", "abc"}
                                             << unverified << h3 << "written, but the read-back failed";
     QTest::newRow("write, read-back of another command") << "one" << QStringList{"hidraw3:wrong-answer"}
-                                                         << QStringList{"write", "abc"} << unverified << h3 << "differs";
+                                                         << QStringList{"write", "abc"} << unverified << h3 << "read-back is not an address";
     QTest::newRow("write --all, all verified") << "three" << none << QStringList{"write", "--all", "abc"} << ok << all << "";
     QTest::newRow("write --all, the middle one fails, the others are written")
         << "three" << QStringList{"hidraw4:write-fails"} << QStringList{"write", "--all", "abc"} << failed << all
@@ -262,7 +265,7 @@ void TestCliRunner::writeAllReportsEach()
     QCOMPARE(r.out, u"ZENOlite K41 (Serial=0815)\t/dev/hidraw3\tnot verified\n"
                     "Tormel7 (Serial=A0042)\t/dev/hidraw4\tfailed\n"
                     "Tormel7\t/dev/hidraw5\tverified\n"_s);
-    QCOMPARE(r.err, u"lydrano-address: ZENOlite K41 (Serial=0815): written, but the read-back differs\n"
+    QCOMPARE(r.err, u"lydrano-address: ZENOlite K41 (Serial=0815): written, but the read-back differs on line 1\n"
                     "lydrano-address: Tormel7 (Serial=A0042): write failed: the instrument answered FF FF\n"_s);
     QCOMPARE(slot(link.at(u"/dev/hidraw5"_s), 0), u"abc"_s);
 }
