@@ -72,9 +72,12 @@ WriteResult FakeLink::write(const InstrumentEntry& instrument, const WritePayloa
 
 std::array<uint8_t, AddressBlock::BlockSize> blockOf(const AddrLineTexts& lines)
 {
-    std::array<uint8_t, AddressBlock::BlockSize> block{};
+    AddrLineSet set;
     for (int n = 0; n < AddrLineCount; ++n)
-        std::copy(lines[size_t(n)].begin(), lines[size_t(n)].end(), block.begin() + n * AddressBlock::SlotSize);
+        set[size_t(n)] = lines[size_t(n)];
+    const auto payload = AddressBlock::encode(set);
+    std::array<uint8_t, AddressBlock::BlockSize> block{};
+    std::copy_n(payload.begin(), block.size(), block.begin());
     return block;
 }
 
