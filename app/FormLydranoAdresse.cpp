@@ -8,6 +8,7 @@
 #include "ElasticForm.h"
 #include "HIDReader.h"
 #include "MessagePump.h"
+#include "UnopenedText.h"
 #include "Ansi1252.h"
 #include "resources/Strings.h"
 
@@ -231,7 +232,12 @@ void TLydrano::Update_HID(QObject*)
             list->setCurrentRow(0);
     }
     if (list->count() == 0) {
-        Dialogs::showDeviceError(QStringLiteral("No connected device found!"));
+        // An instrument that is there but could not be opened (on Linux, a
+        // hidraw node without access for this user) is named, with the fix:
+        // "No connected device found!" would be false and leave no way on.
+        const auto& unopened = HID_Unit->UnopenedInstruments;
+        Dialogs::showDeviceError(unopened.isEmpty() ? QStringLiteral("No connected device found!")
+                                                    : unopenedInstrumentsText(unopened));
         return;
     }
     SelectedDevice = list->item(0)->text();

@@ -29,3 +29,10 @@ QString deviceDisplayName(uint16_t vendorId, uint16_t productId, const QString& 
         name += QStringLiteral(" (Serial=%1)").arg(toCodePageText(serial));
     return name;
 }
+
+QString unopenedItemText(const QString& name, hidplatform::OpenFailure failure)
+{
+    return name
+           + (failure == hidplatform::OpenFailure::AccessDenied ? QStringLiteral(" [cannot open: permission denied]")
+                                                                : QStringLiteral(" [cannot open]"));
+}

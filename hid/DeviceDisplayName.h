@@ -7,6 +7,8 @@
 //   product "Tormel7", serial "A0042"   -> "Tormel7 (Serial=A0042)"
 //   product "", VID 0x045B, PID 0x2000  -> "Device VID=045B PID=2000"
 
+#include "platform/HidBackend.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -14,3 +16,9 @@
 // The product text when it is not empty, else "Device VID=%.4x PID=%.4x" with
 // upper-case hex digits; then " (Serial=%s)" when the serial is not empty.
 QString deviceDisplayName(uint16_t vendorId, uint16_t productId, const QString& product, const QString& serial);
+
+// The HID tester's item for a device that is present but could not be
+// opened: its display name and a mark that says so.
+//   "Tormel7", AccessDenied -> "Tormel7 [cannot open: permission denied]"
+//   "Tormel7", Other        -> "Tormel7 [cannot open]"
+QString unopenedItemText(const QString& name, hidplatform::OpenFailure failure);

@@ -183,6 +183,7 @@ void THID_Unit::HidCtlDeviceChange(QObject*)
     }
 
     MatchingDevices.clear();
+    UnopenedInstruments.clear();
     destroyDeviceObjects();
     {
         const QSignalBlocker blocker(DevListBox);
@@ -199,6 +200,7 @@ void THID_Unit::HidCtlDeviceChange(QObject*)
         device->setNumOverlappedBuffers(InputQueueLength);
         devices_.push_back(std::move(device)); // attached to the item of the same row
     }
+    listUnopenedDevices();
 
     if (OnChangeList)
         OnChangeList(this); // the subscriber's failures are its caller's
@@ -255,6 +257,24 @@ void THID_Unit::ShowRead(HidDevice*, uint8_t, const uint8_t* Data, uint16_t Size
     // RxBuffer (200001) and is never set back (see appendReportPayload).
     const std::span<const uint8_t> data(Data, Data ? Size : 0);
     RxPos = appendReportPayload(data, RxBuffer, RxPos);
+}
+
+// A device that is there but could not be opened (on Linux mostly a hidraw
+// node this user has no access to) is shown, marked, rather than left out:
+// the tester would otherwise hide the very device the user is looking for.
+// The item has no device object and cannot be selected.
+void THID_Unit::listUnopenedDevices()
+{
+    for (const auto& refused : HidCtl->refusedDevices()) {
+        const hidplatform::DeviceInfo& info = refused.info;
+        const QString name = deviceDisplayName(info.vendorId, info.productId, info.product, info.serial);
+        auto* item = new QListWidgetItem(unopenedItemText(name, refused.failure));
+        item->setSizeHint(QSize(0, ItemHeight));
+        item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+        DevListBox->addItem(item);
+        if (isInstrument(info.vendorId, info.productId))
+            UnopenedInstruments.append({name, refused.failure});
+    }
 }
 
 HidDevice* THID_Unit::deviceAt(int row) const

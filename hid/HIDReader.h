@@ -54,6 +54,14 @@ extern std::array<uint8_t, RxBufferSize> RxBuffer;
 // count and appends nothing.
 int appendReportPayload(std::span<const uint8_t> data, std::span<uint8_t> buffer, int pos);
 
+// A supported instrument that is present but could not be opened: its
+// display name (as it would be listed) and why.
+struct UnopenedInstrument {
+    QString name;
+    hidplatform::OpenFailure failure;
+    bool operator==(const UnopenedInstrument&) const = default;
+};
+
 class THID_Unit : public QWidget {
     Q_OBJECT
 public:
@@ -76,12 +84,18 @@ public:
     int32_t FrameLength = 0;             // 0 = no frame
     std::array<uint8_t, FrameSize> Frame{};
     QStringList MatchingDevices;
+    // The supported instruments present that the controller could not open,
+    // in list order; rebuilt with MatchingDevices. The main window names them
+    // when it has no instrument to offer.
+    QList<UnopenedInstrument> UnopenedInstruments;
     hidplatform::HidDevice* CurrentDevice = nullptr; // never owned
 
     // Registry.
 
     // Rebuilds DevListBox and MatchingDevices from the devices the controller
-    // hands out, then raises OnChangeList. Skipped entirely (no change, no
+    // hands out, then raises OnChangeList. Devices present that could not be
+    // opened follow as marked items without a device object, which cannot be
+    // selected; the instruments among them go to UnopenedInstruments. Skipped entirely (no change, no
     // event) while CurrentDevice is set and still plugged in; when the current
     // device has gone, OnError is raised first and CurrentDevice becomes none.
     // Run by the controller's change notification and called directly.
@@ -102,7 +116,8 @@ public:
     // to RxBuffer at RxPos (see appendReportPayload).
     void ShowRead(hidplatform::HidDevice* HidDev, uint8_t ReportID, const uint8_t* Data, uint16_t Size);
 
-    // The device object attached to DevListBox item `row`, or nullptr.
+    // The device object attached to DevListBox item `row`, or nullptr (also
+    // for the items of devices that could not be opened).
     hidplatform::HidDevice* deviceAt(int row) const;
 
     // Command exchange: carries command and the first 2 x words bytes of
@@ -125,9 +140,12 @@ protected:
 private:
     hidplatform::HidDevice::DataHandler showReadHandler();
     void destroyDeviceObjects();
+    void listUnopenedDevices(); // the marked items and UnopenedInstruments
 
     std::unique_ptr<Ui::THID_Unit> ui_;
-    std::vector<std::unique_ptr<hidplatform::HidDevice>> devices_; // one per DevListBox item, same order
+    // One per DevListBox item of a handed-out device, same order; the items of
+    // devices that could not be opened come after these.
+    std::vector<std::unique_ptr<hidplatform::HidDevice>> devices_;
 };
 
 // The HID window of the program (created at start-up, after the main window).

@@ -85,6 +85,23 @@ public:
     virtual bool setInputQueueLength(int n) = 0;
 };
 
+// Why open() gave no handle. The registry lists a device that is there but
+// could not be opened, and the main window tells a permission problem apart
+// because it has a fix the user can apply (the udev rule on Linux).
+enum class OpenFailure {
+    None,         // opened
+    AccessDenied, // present, but this user may not open it (EACCES/EPERM on the node)
+    Other,        // any other reason: busy, gone meanwhile, an I/O error, not identified
+};
+
+// What open() gives: a handle, or none and the reason.
+struct OpenResult {
+    std::unique_ptr<DeviceHandle> handle;
+    OpenFailure failure = OpenFailure::None; // not None exactly when handle is null
+
+    static OpenResult refused(OpenFailure why) { return {nullptr, why}; }
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -92,8 +109,10 @@ public:
     // Every HID device present now, in a stable order (same devices, same order).
     virtual std::vector<DeviceInfo> enumerate() = 0;
 
-    // Opens the device at path; nullptr when it cannot be opened or identified.
-    virtual std::unique_ptr<DeviceHandle> open(const std::string& path) = 0;
+    // Opens the device at path. When it cannot be opened or identified, the
+    // handle is null and failure says why (AccessDenied only when the
+    // platform said so; a path that is not there is Other).
+    virtual OpenResult open(const std::string& path) = 0;
 
     // The callback is run on the main thread whenever the platform suggests
     // that devices may have come or gone. It may also run when nothing

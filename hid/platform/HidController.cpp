@@ -17,6 +17,7 @@ struct DeviceEntry {
     const DeviceInfo info;
     std::atomic<bool> pluggedIn{true}; // false from the scan that finds the device gone, for good
     bool handedOut = false;
+    OpenFailure lastOpen = OpenFailure::None; // the outcome of the last attempt to open it
     // The handler the last object given back had (none included); unset until
     // an object was given back, then the next object starts with it.
     std::optional<HidDevice::DataHandler> handler;
@@ -158,16 +159,28 @@ std::unique_ptr<HidDevice> HidController::checkOutNext()
     for (const std::shared_ptr<DeviceEntry>& entry : entries_) {
         if (entry->handedOut)
             continue;
-        std::unique_ptr<DeviceHandle> handle = backend_->open(entry->info.path);
-        if (!handle)
+        OpenResult opened = backend_->open(entry->info.path);
+        if (!opened.handle) {
+            entry->lastOpen = opened.failure == OpenFailure::None ? OpenFailure::Other : opened.failure;
             continue; // tried again at the next hand-out
+        }
+        entry->lastOpen = OpenFailure::None;
         entry->handedOut = true;
-        auto device = std::unique_ptr<HidDevice>(
-            new HidDevice(this, entry, std::move(handle), entry->handler ? *entry->handler : defaultHandler_));
+        auto device = std::unique_ptr<HidDevice>(new HidDevice(this, entry, std::move(opened.handle),
+                                                               entry->handler ? *entry->handler : defaultHandler_));
         handedOut_.push_back(device.get());
         return device;
     }
     return nullptr;
+}
+
+std::vector<HidController::RefusedDevice> HidController::refusedDevices() const
+{
+    std::vector<RefusedDevice> refused;
+    for (const std::shared_ptr<DeviceEntry>& entry : entries_)
+        if (!entry->handedOut && entry->lastOpen != OpenFailure::None)
+            refused.push_back({entry->info, entry->lastOpen});
+    return refused;
 }
 
 bool HidController::rescan()

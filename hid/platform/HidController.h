@@ -7,7 +7,8 @@
 //  * Hand-out: checkOutNext() returns, in list order, each present device that
 //    is not handed out yet, once; nullptr when there is none. Devices that
 //    cannot be opened are never handed out (they are tried again at the next
-//    hand-out). Newly arrived devices stand after those already known.
+//    hand-out); refusedDevices() names them with the reason. Newly arrived
+//    devices stand after those already known.
 //  * Destroying a handed-out HidDevice stops its reader and closes it. A device
 //    whose plugged-in flag is still true becomes available to the next
 //    hand-out again, as a new object that starts with the data handler of the
@@ -117,6 +118,16 @@ public:
 
     // The next present device that is not handed out yet, or nullptr.
     std::unique_ptr<HidDevice> checkOutNext();
+
+    // A present device that checkOutNext could not open, and why.
+    struct RefusedDevice {
+        DeviceInfo info;
+        OpenFailure failure;
+    };
+    // The present devices, in list order, that are not handed out because the
+    // last attempt to open them failed. After checkOutNext has returned
+    // nullptr this is every present device that it could not hand out.
+    std::vector<RefusedDevice> refusedDevices() const;
 
     // Scans now and returns whether devices came or went since the last scan.
     // Does not notify; the next notification (the next reported change)

@@ -12,16 +12,25 @@
 // descriptor declares no IDs (or cannot be read: vendor devices, the
 // instruments among them, mostly use none). Writes and control reads already
 // take and give the ID byte first, 0 when unused.
+//
+// Output reports go as SET_REPORT on the control channel, which is what the
+// instruments answer: hid_send_output_report from hidapi 0.15 on; before it,
+// ControlOutput (hidraw's HIDIOCSOUTPUT on Linux), and hid_write only where
+// that is missing. hid_write would take the interrupt OUT endpoint of a
+// device that has one.
 
 #include "../HidBackend.h"
 #include "../ReportDescriptor.h"
 #include "ChangeWatcher.h"
+#include "ControlOutput.h"
 #include "HidrawSysfs.h"
+#include "NodeAccess.h"
 #include "NodeReady.h"
 
 #include <hidapi.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace hidplatform {
 
@@ -73,9 +82,13 @@ std::string instanceOf([[maybe_unused]] const std::string& path)
 
 class HidapiHandle : public DeviceHandle {
 public:
-    HidapiHandle(hid_device* reader, hid_device* control, ReportDescriptorSummary descriptor)
+    HidapiHandle(hid_device* reader, hid_device* control, ReportDescriptorSummary descriptor,
+                 [[maybe_unused]] const std::string& path)
         : reader_(reader), control_(control), descriptor_(descriptor)
     {
+#if HID_API_VERSION < HID_API_MAKE_VERSION(0, 15, 0)
+        controlOutput_.emplace(path);
+#endif
     }
     ~HidapiHandle() override
     {
@@ -106,6 +119,14 @@ public:
 #if HID_API_VERSION >= HID_API_MAKE_VERSION(0, 15, 0)
         return hid_send_output_report(control_, report.data(), report.size()) >= 0;
 #else
+        switch (controlOutput_->send(report)) {
+        case ControlOutput::Result::Sent:
+            return true;
+        case ControlOutput::Result::Failed:
+            return false;
+        case ControlOutput::Result::Unsupported:
+            break; // no SET_REPORT of our own here: the interrupt OUT endpoint, if the device has one
+        }
         return hid_write(control_, report.data(), report.size()) >= 0;
 #endif
     }
@@ -124,6 +145,7 @@ private:
     hid_device* const reader_;
     hid_device* const control_;
     const ReportDescriptorSummary descriptor_;
+    std::optional<ControlOutput> controlOutput_; // set where hidapi cannot send SET_REPORT itself
 };
 
 class HidapiBackend : public Backend {
@@ -160,20 +182,20 @@ public:
         return devices;
     }
 
-    std::unique_ptr<DeviceHandle> open(const std::string& path) override
+    OpenResult open(const std::string& path) override
     {
         if (!ready_)
-            return nullptr;
+            return OpenResult::refused(OpenFailure::Other);
         hid_device* reader = hid_open_path(path.c_str());
         if (!reader)
-            return nullptr;
+            return OpenResult::refused(openFailureOf(path));
         hid_device* control = hid_open_path(path.c_str());
         if (!control) {
             hid_close(reader);
-            return nullptr;
+            return OpenResult::refused(openFailureOf(path));
         }
         const auto descriptor = parseReportDescriptor(readReportDescriptor(control, path));
-        return std::make_unique<HidapiHandle>(reader, control, descriptor);
+        return {std::make_unique<HidapiHandle>(reader, control, descriptor, path)};
     }
 
     void setChangeCallback(std::function<void()> callback) override { callback_ = std::move(callback); }

@@ -160,16 +160,17 @@ std::vector<DeviceInfo> SimBackend::enumerate()
     return infos;
 }
 
-std::unique_ptr<DeviceHandle> SimBackend::open(const std::string& path)
+OpenResult SimBackend::open(const std::string& path)
 {
     const auto it = std::find_if(devices_.begin(), devices_.end(), [&](const auto& d) { return d->path() == path; });
     if (it == devices_.end())
-        return nullptr;
+        return OpenResult::refused(OpenFailure::Other);
     SimDevice& device = **it;
     ++device.openCount_;
     if (!device.spec().openable)
-        return nullptr;
-    return std::make_unique<SimHandle>(*it);
+        return OpenResult::refused(device.spec().openFailure == OpenFailure::None ? OpenFailure::Other
+                                                                                 : device.spec().openFailure);
+    return {std::make_unique<SimHandle>(*it)};
 }
 
 void SimBackend::setChangeCallback(std::function<void()> callback)

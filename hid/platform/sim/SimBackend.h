@@ -37,6 +37,7 @@ struct SimDeviceSpec {
     QString serial;
     int outputReportLength = 65; // report ID byte included; 0 = cannot be obtained
     bool openable = true;        // false: open() fails, so the device is not handed out (retried each hand-out)
+    OpenFailure openFailure = OpenFailure::Other; // the reason open() gives while openable is false
     bool readWrite = true;       // false: opened, but without read and write access (read at open)
 };
 
@@ -112,7 +113,7 @@ public:
     const std::vector<std::shared_ptr<SimDevice>>& devices() const { return devices_; }
 
     std::vector<DeviceInfo> enumerate() override;
-    std::unique_ptr<DeviceHandle> open(const std::string& path) override;
+    OpenResult open(const std::string& path) override;
     void setChangeCallback(std::function<void()> callback) override;
 
 private:

@@ -19,7 +19,7 @@ public:
     std::vector<DeviceInfo>* present = nullptr;
 
     std::vector<DeviceInfo> enumerate() override { return *present; }
-    std::unique_ptr<DeviceHandle> open(const std::string&) override { return std::make_unique<ClosedHandle>(); }
+    OpenResult open(const std::string&) override { return {std::make_unique<ClosedHandle>()}; }
     void setChangeCallback(std::function<void()>) override {}
 
 private:
@@ -246,11 +246,21 @@ void TestHidController::unopenableDeviceIsSkippedAndRetried()
     rig.plug("B");
     QVERIFY(rig.ctl->rescan());
 
+    QVERIFY(rig.ctl->refusedDevices().empty()); // nothing tried yet
     Devices out = handOutAll(*rig.ctl);
     QCOMPARE(products(out), (QStringList{"A", "B"}));
     const int attempts = x->openCount();
     QVERIFY(attempts >= 1);
     QCOMPARE(x->openHandles(), 0);
+    // Named with the reason the backend gave, until it opens.
+    auto refused = rig.ctl->refusedDevices();
+    QCOMPARE(refused.size(), size_t(1));
+    QCOMPARE(refused[0].info.product, "X");
+    QVERIFY(refused[0].failure == OpenFailure::Other);
+    x->spec().openFailure = OpenFailure::AccessDenied;
+    QVERIFY(!rig.ctl->checkOutNext());
+    refused = rig.ctl->refusedDevices();
+    QVERIFY(refused.size() == 1 && refused[0].failure == OpenFailure::AccessDenied);
 
     // Tried again at the next hand-out; once it opens it is handed out.
     QVERIFY(!rig.ctl->checkOutNext());
@@ -260,6 +270,16 @@ void TestHidController::unopenableDeviceIsSkippedAndRetried()
     QVERIFY(late);
     QCOMPARE(late->productName(), "X");
     QVERIFY(!rig.ctl->checkOutNext());
+    QVERIFY(rig.ctl->refusedDevices().empty());
+
+    // Gone while refused: no longer named.
+    late.reset();
+    x->spec().openable = false;
+    QVERIFY(!rig.ctl->checkOutNext());
+    QCOMPARE(rig.ctl->refusedDevices().size(), size_t(1));
+    rig.sim->unplug(x);
+    QVERIFY(rig.ctl->rescan());
+    QVERIFY(rig.ctl->refusedDevices().empty());
 }
 
 void TestHidController::replacementTakesOverHandler_data()

@@ -13,6 +13,7 @@
 #include "FormLydranoAdresse.h"
 #include "HIDReader.h"
 #include "SimInstrument.h"
+#include "UnopenedText.h"
 #include "platform/sim/SimBackend.h"
 #include "resources/Strings.h"
 #include "ui_FormLydranoAdresse.h"
@@ -20,9 +21,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -214,6 +217,9 @@ private slots:
     void switchingWindowsDoesNotRefill();
     void currentDeviceGone_data();
     void currentDeviceGone();
+    void instrumentsThatCannotBeOpened_data();
+    void instrumentsThatCannotBeOpened();
+    void accessFixIsTheReadmes();
     void minimumSize();
 
     void closingEndsTheProgram_data();
@@ -583,6 +589,130 @@ void tst_MainWindow::currentDeviceGone()
     QCOMPARE(SelectedDevice, listedAfter.value(0));
     QCOMPARE(answerer.seen.first().icon, QMessageBox::Critical);
     QVERIFY(!HID_Unit->CurrentDevice);
+}
+
+// ---- instruments that are there but cannot be opened ------------------------
+
+namespace {
+
+SimDeviceSpec refused(SimDeviceSpec spec, hidplatform::OpenFailure why)
+{
+    spec.openable = false;
+    spec.openFailure = why;
+    return spec;
+}
+
+} // namespace
+
+void tst_MainWindow::instrumentsThatCannotBeOpened_data()
+{
+    using hidplatform::OpenFailure;
+    QTest::addColumn<QList<SimDeviceSpec>>("devices");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QStringList>("listed");
+
+    const QString fix = QStringLiteral(
+        "The udev rule 60-lydrano-instruments.rules gives the instruments to the desktop user. "
+        "The package installs it; from the source folder:\n\n"
+        "sudo install -m 644 packaging/linux/60-lydrano-instruments.rules /etc/udev/rules.d/\n"
+        "sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"
+        "Then unplug the instrument and plug it in again.");
+    const SimDeviceSpec tormel = instrumentSpec(QStringLiteral("Tormel7"), QStringLiteral("0042"));
+    const SimDeviceSpec zeno = instrumentSpec(QStringLiteral("ZENOlite"));
+
+    QTest::newRow("instrument without access")
+        << QList<SimDeviceSpec>{refused(tormel, OpenFailure::AccessDenied)}
+        << QStringList{"Tormel7 (Serial=0042) is connected, but this user may not open it.\n\n" + fix}
+        << QStringList();
+    QTest::newRow("instrument that fails otherwise")
+        << QList<SimDeviceSpec>{refused(zeno, OpenFailure::Other)}
+        << QStringList{"ZENOlite is connected, but could not be opened."} << QStringList();
+    QTest::newRow("two without access")
+        << QList<SimDeviceSpec>{refused(tormel, OpenFailure::AccessDenied), otherHidDevice(),
+                                refused(zeno, OpenFailure::AccessDenied)}
+        << QStringList{"These instruments are connected, but this user may not open them:\n"
+                       "Tormel7 (Serial=0042)\nZENOlite\n\n" + fix}
+        << QStringList();
+    QTest::newRow("one of each")
+        << QList<SimDeviceSpec>{refused(zeno, OpenFailure::Other), refused(tormel, OpenFailure::AccessDenied)}
+        << QStringList{"Tormel7 (Serial=0042) is connected, but this user may not open it.\n\n" + fix
+                       + "\n\nZENOlite is connected, but could not be opened."}
+        << QStringList();
+    QTest::newRow("only another device without access")
+        << QList<SimDeviceSpec>{refused(otherHidDevice(), OpenFailure::AccessDenied)} << QStringList{NoDevice}
+        << QStringList();
+    QTest::newRow("an instrument that opens beside one that does not")
+        << QList<SimDeviceSpec>{refused(tormel, OpenFailure::AccessDenied), zeno} << QStringList()
+        << QStringList{"ZENOlite"};
+}
+
+// Where the main window has no instrument to offer but one is connected that
+// could not be opened, its box names the instrument and the fix instead of
+// claiming that none is connected; the tester lists it marked.
+void tst_MainWindow::instrumentsThatCannotBeOpened()
+{
+    QFETCH(QList<SimDeviceSpec>, devices);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, listed);
+    ErrorBoxAnswerer answerer;
+    Windows w(devices);
+    if (!boxes.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.texts(), boxes, Timeout);
+    Lydrano->activateWindow(); // back from the box
+    QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
+    QTest::qWait(200); // no second box
+    QCOMPARE(answerer.texts(), boxes);
+    for (const ErrorBoxAnswerer::Seen& box : answerer.seen) {
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+    }
+    QCOMPARE(w.listed(), listed);
+    QCOMPARE(SelectedDevice, listed.value(0));
+
+    // The tester shows every device, the refused ones marked, through Ctrl+Alt+D.
+    w.clickBackground();
+    Windows::pressKey(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    QTRY_VERIFY(HID_Unit->isVisible());
+    QCOMPARE(HID_Unit->DevListBox->count(), devices.size());
+    const auto marked = [] {
+        int n = 0;
+        for (int row = 0; row < HID_Unit->DevListBox->count(); ++row)
+            n += HID_Unit->DevListBox->item(row)->text().contains(QStringLiteral(" [cannot open"));
+        return n;
+    };
+    QCOMPARE(marked(), int(std::count_if(devices.begin(), devices.end(), [](const auto& d) { return !d.openable; })));
+
+    // Access given, the instrument replugged: listed, no box.
+    const int before = int(answerer.seen.size());
+    for (int i = 0; i < w.plugged.size(); ++i) {
+        if (w.plugged[i]->spec().openable)
+            continue;
+        SimDeviceSpec spec = w.plugged[i]->spec();
+        spec.openable = true;
+        w.sim->unplug(w.plugged[i]);
+        w.plugged[i] = w.sim->plug(spec);
+    }
+    const int instruments = int(std::count_if(devices.begin(), devices.end(), [](const SimDeviceSpec& d) {
+        return d.vendorId == instrumentSpec({}).vendorId;
+    }));
+    QTRY_COMPARE_WITH_TIMEOUT(marked(), 0, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(w.listed().size(), instruments, Timeout);
+    QVERIFY(HID_Unit->UnopenedInstruments.isEmpty());
+    QCOMPARE(HID_Unit->DevListBox->count(), devices.size());
+    if (instruments > 0)
+        QCOMPARE(answerer.seen.size(), before);
+}
+
+// The fix the box gives is the README's, word for word.
+void tst_MainWindow::accessFixIsTheReadmes()
+{
+    QFile readme(QStringLiteral(LYDRANO_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const QStringList commands = accessFixText().split(u'\n').filter(QRegularExpression(QStringLiteral("^sudo ")));
+    QCOMPARE(commands.size(), 2);
+    for (const QString& command : commands)
+        QVERIFY2(text.contains(u'\n' + command + u'\n'), qPrintable(command));
 }
 
 // The window starts at the design size scaled to the screen (the offscreen

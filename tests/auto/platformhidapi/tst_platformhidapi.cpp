@@ -61,7 +61,9 @@ void TestPlatformHidapi::systemBackendEnumeratesStably()
         QVERIFY(!d.path.empty());
         QVERIFY2(paths.insert(d.path).second, d.path.c_str());
     }
-    QVERIFY(!backend->open("/dev/lydrano-no-such-hidraw"));
+    const OpenResult missing = backend->open("/dev/lydrano-no-such-hidraw");
+    QVERIFY(!missing.handle);
+    QCOMPARE(missing.failure, OpenFailure::Other);
 }
 
 void TestPlatformHidapi::systemBackendServesController()

@@ -156,6 +156,7 @@ private slots:
     void showReadStopsAtEndOfRxBuffer();
     void inputQueueLengthOnBothHandles();
     void deviceWithoutReadWriteListedButSilent();
+    void unopenedDevicesListedMarked();
     void arrivalAndRemovalRebuild();
     void windowForm();
     void userClicksAndKeysSelect();
@@ -534,6 +535,61 @@ void TestRegistry::deviceWithoutReadWriteListedButSilent()
     QVERIFY(r.unit->SelectDevice("Tormel7"));
     QVERIFY(r.unit->CurrentDevice);
     QVERIFY(!r.unit->CurrentDevice->readerRunning());
+}
+
+// Devices that are there but could not be opened follow the opened ones in
+// the tester, marked with the reason and not selectable; the instruments
+// among them are in UnopenedInstruments, not in MatchingDevices. Once such a
+// device opens, the next rebuild lists it like any other.
+void TestRegistry::unopenedDevicesListedMarked()
+{
+    using hidplatform::OpenFailure;
+    SimDeviceSpec locked = instrument("Tormel7", 0x83F0, "7");
+    locked.openable = false;
+    locked.openFailure = OpenFailure::AccessDenied;
+    SimDeviceSpec busy = instrument("ZENOlite", 0x83F3);
+    busy.openable = false;
+    SimDeviceSpec lockedMouse = otherDevice("Mouse");
+    lockedMouse.openable = false;
+    lockedMouse.openFailure = OpenFailure::AccessDenied;
+    Registry r({locked, instrument("Open"), busy, lockedMouse});
+    QVERIFY(r.started());
+
+    const QStringList listed{"Open", "Tormel7 (Serial=7) [cannot open: permission denied]", "ZENOlite [cannot open]",
+                             "Mouse [cannot open: permission denied]"};
+    QCOMPARE(listTexts(r.unit->DevListBox), listed);
+    QCOMPARE(r.sub->listAtEvent.last(), listed); // in place when OnChangeList is raised
+    QCOMPARE(r.unit->MatchingDevices, QStringList{"Open"});
+    const QList<HIDReader::UnopenedInstrument> unopened{{"Tormel7 (Serial=7)", OpenFailure::AccessDenied},
+                                                        {"ZENOlite", OpenFailure::Other}};
+    QCOMPARE(r.unit->UnopenedInstruments, unopened);
+    for (int row = 1; row < 4; ++row) {
+        QVERIFY(!r.unit->deviceAt(row));
+        QVERIFY(!(r.unit->DevListBox->item(row)->flags() & (Qt::ItemIsSelectable | Qt::ItemIsEnabled)));
+    }
+    QVERIFY(!r.unit->SelectDevice("Tormel7 (Serial=7)"));
+
+    // A click on a marked item selects nothing and arms nothing.
+    r.unit->show();
+    QVERIFY(QTest::qWaitForWindowExposed(r.unit.get()));
+    QListWidget* list = r.unit->DevListBox;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QVERIFY(list->selectedItems().isEmpty());
+    QVERIFY(!r.unit->CurrentDevice);
+
+    // Access given: listed normally at the next rebuild.
+    r.devices[0]->spec().openable = true;
+    r.rescanAndRebuild();
+    QCOMPARE(listTexts(r.unit->DevListBox),
+             (QStringList{"Tormel7 (Serial=7)", "Open", "ZENOlite [cannot open]", "Mouse [cannot open: permission denied]"}));
+    QCOMPARE(r.unit->MatchingDevices, (QStringList{"Tormel7 (Serial=7)", "Open"}));
+    QCOMPARE(r.unit->UnopenedInstruments, (QList<HIDReader::UnopenedInstrument>{{"ZENOlite", OpenFailure::Other}}));
+
+    // Unplugged: gone from the tester too.
+    r.sim->unplug(r.devices[2]);
+    r.rescanAndRebuild();
+    QVERIFY(r.unit->UnopenedInstruments.isEmpty());
+    QCOMPARE(listTexts(r.unit->DevListBox).size(), 3);
 }
 
 // Arrivals and removals of devices that are not current rebuild the lists
