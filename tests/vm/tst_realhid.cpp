@@ -8,7 +8,8 @@
 //    program runs, over 50 plug/unplug cycles
 //  * read and write through the main window, checked against the bytes the
 //    instrument received; busy answers, follow-ups, FF FF and wrong echoes
-//  * the instrument gone during a busy wait; a node the user may not open
+//  * the instrument gone during a busy wait; a node the user may not open,
+//    marked in the tester and named in the main window's box
 //  * unsolicited reports through the reader threads to ShowRead; the program
 //    ending while they stream; a report of another device in the middle of a
 //    read
@@ -20,6 +21,7 @@
 #include "Application.h"
 #include "FormLydranoAdresse.h"
 #include "HIDReader.h"
+#include "UnopenedText.h"
 #include "ui_FormLydranoAdresse.h"
 
 #include <QDir>
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -169,7 +172,8 @@ private slots:
     void writeThroughMainWindow();
     void instrumentGoneDuringBusyWait();
     void instrumentKilledAtAnyMoment();
-    void deviceTheUserMayNotOpenIsNotListed();
+    void deviceTheUserMayNotOpenIsMarked();
+    void instrumentTheUserMayNotOpenIsNamed();
     void readerReportsReachShowRead();
     void reportOfAnotherDeviceDuringRead();
     void programEndsWhileReportsStream();
@@ -424,18 +428,42 @@ void TestRealHid::instrumentKilledAtAnyMoment()
           rounds, inWait, fetchFirstThenError + fetchFirstSilent, fetchFirstThenError);
 }
 
-void TestRealHid::deviceTheUserMayNotOpenIsNotListed()
+// The guest's udev leaves every 152a:83f2 node to root, mode 0600 (see
+// CMakeLists.txt), as a desktop without the program's rule does: the
+// instrument is there, this user may not open it.
+void TestRealHid::deviceTheUserMayNotOpenIsMarked()
 {
     EmulatorProcess locked({"--product", "Locked", "--pid", "83f2"});
     EmulatorProcess open({"--product", "Open"});
-    START_EMULATORS(&locked, &open);
-    QVERIFY(QFile::setPermissions(locked.node(), {})); // chmod 000
+    QVERIFY2(locked.start(), qPrintable(locked.errorText()));
+    START_EMULATORS(&open);
+    QCOMPARE(QFileInfo(locked.node()).ownerId(), 0u);
+    QVERIFY(::access(qPrintable(locked.node()), R_OK | W_OK) != 0);
 
     ProgramWindows w;
     QVERIFY(w.start(1));
     QCOMPARE(w.mainList(), QStringList{"Open"});
-    QCOMPARE(w.testerList(), QStringList{"Open"});
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(w.testerList()),
+                              (QStringList{"Locked [cannot open: permission denied]", "Open"}), 30000);
     QVERIFY(w.boxes().boxes().isEmpty());
+}
+
+// With no instrument it may open, the main window names the one it may not
+// open and the fix, where it would say "No connected device found!".
+void TestRealHid::instrumentTheUserMayNotOpenIsNamed()
+{
+    EmulatorProcess locked({"--product", "Locked", "--pid", "83f2"});
+    QVERIFY2(locked.start(), qPrintable(locked.errorText()));
+
+    ProgramWindows w;
+    QVERIFY(w.start(0));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.boxes().boxes().isEmpty(), 30000);
+    const BoxAnswerer::Box box = w.boxes().boxes().first();
+    QCOMPARE(box.caption, QStringLiteral("Fehler"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.text, "Locked is connected, but this user may not open it.\n\n" + accessFixText());
+    QVERIFY(box.text.contains("sudo udevadm control --reload-rules && sudo udevadm trigger"));
+    QCOMPARE(w.testerList(), QStringList{"Locked [cannot open: permission denied]"});
 }
 
 void TestRealHid::readerReportsReachShowRead()

@@ -13,16 +13,18 @@
 // instruments among them, mostly use none). Writes and control reads already
 // take and give the ID byte first, 0 when unused.
 //
-// Output reports go as SET_REPORT on the control channel, which is what the
-// instruments answer: hid_send_output_report from hidapi 0.15 on; before it,
-// ControlOutput (hidraw's HIDIOCSOUTPUT on Linux), and hid_write only where
-// that is missing. hid_write would take the interrupt OUT endpoint of a
-// device that has one.
+// Output reports: hid_send_output_report from hidapi 0.15 on, hid_write
+// before. On Linux both end in the same kernel call (hidraw_send_report with
+// an output report; 0.15 uses the HIDIOCSOUTPUT ioctl, which kernels from
+// 5.11 route exactly like a write): usbhid sends the report as SET_REPORT on
+// the control channel when the device has no interrupt OUT endpoint, and
+// over that endpoint when it has one, unless usbhid runs with the quirk
+// HID_QUIRK_NO_OUTPUT_REPORTS_ON_INTR_EP (0x40000) for the device. No call
+// open to a program that keeps usbhid bound chooses the channel itself.
 
 #include "../HidBackend.h"
 #include "../ReportDescriptor.h"
 #include "ChangeWatcher.h"
-#include "ControlOutput.h"
 #include "HidrawSysfs.h"
 #include "NodeAccess.h"
 #include "NodeReady.h"
@@ -30,7 +32,6 @@
 #include <hidapi.h>
 
 #include <algorithm>
-#include <optional>
 
 namespace hidplatform {
 
@@ -82,13 +83,9 @@ std::string instanceOf([[maybe_unused]] const std::string& path)
 
 class HidapiHandle : public DeviceHandle {
 public:
-    HidapiHandle(hid_device* reader, hid_device* control, ReportDescriptorSummary descriptor,
-                 [[maybe_unused]] const std::string& path)
+    HidapiHandle(hid_device* reader, hid_device* control, ReportDescriptorSummary descriptor)
         : reader_(reader), control_(control), descriptor_(descriptor)
     {
-#if HID_API_VERSION < HID_API_MAKE_VERSION(0, 15, 0)
-        controlOutput_.emplace(path);
-#endif
     }
     ~HidapiHandle() override
     {
@@ -119,14 +116,6 @@ public:
 #if HID_API_VERSION >= HID_API_MAKE_VERSION(0, 15, 0)
         return hid_send_output_report(control_, report.data(), report.size()) >= 0;
 #else
-        switch (controlOutput_->send(report)) {
-        case ControlOutput::Result::Sent:
-            return true;
-        case ControlOutput::Result::Failed:
-            return false;
-        case ControlOutput::Result::Unsupported:
-            break; // no SET_REPORT of our own here: the interrupt OUT endpoint, if the device has one
-        }
         return hid_write(control_, report.data(), report.size()) >= 0;
 #endif
     }
@@ -145,7 +134,6 @@ private:
     hid_device* const reader_;
     hid_device* const control_;
     const ReportDescriptorSummary descriptor_;
-    std::optional<ControlOutput> controlOutput_; // set where hidapi cannot send SET_REPORT itself
 };
 
 class HidapiBackend : public Backend {
@@ -195,7 +183,7 @@ public:
             return OpenResult::refused(openFailureOf(path));
         }
         const auto descriptor = parseReportDescriptor(readReportDescriptor(control, path));
-        return {std::make_unique<HidapiHandle>(reader, control, descriptor, path)};
+        return {std::make_unique<HidapiHandle>(reader, control, descriptor)};
     }
 
     void setChangeCallback(std::function<void()> callback) override { callback_ = std::move(callback); }
