@@ -4,6 +4,7 @@
 #include "FormLydranoAdresse.h"
 #include "ui_FormLydranoAdresse.h"
 
+#include "ActivationFallback.h"
 #include "Dialogs.h"
 #include "ElasticForm.h"
 #include "HIDReader.h"
@@ -192,6 +193,8 @@ void TLydrano::showMainWindow()
     show();
     raise();
     activateWindow();
+    // Where the compositor may leave the window inactive (Wayland).
+    ActivationFallback::afterFirstExposure(this, [this] { FormActivate(this); });
 }
 
 void TLydrano::FormShow(QObject*)
