@@ -25,6 +25,9 @@ void showDeviceError(const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"), text, QMessageBox::NoButton);
     prepareBox(box);
+    // A box may name commands that give access to an instrument: they can be
+    // selected and copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec(); // application-modal; its own loop keeps handling events
 }
 

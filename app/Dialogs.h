@@ -15,7 +15,7 @@ namespace Dialogs {
 
 enum class Icon { Error, Warning };
 
-// Modal error dialog, caption "Fehler", button "OK".
+// Modal error dialog, caption "Fehler", button "OK"; its text can be selected.
 void showDeviceError(const QString& text);
 
 // Ownerless box with one OK button; returns after OK.

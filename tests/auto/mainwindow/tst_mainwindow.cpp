@@ -74,6 +74,7 @@ public:
         int listedDevices;
         bool mainVisible;
         QStringList buttons;
+        bool selectable;
     };
     QList<Seen> seen;
 
@@ -102,7 +103,7 @@ private:
                 buttons << b->text();
             seen.push_back({box->text(), box->icon(), Lydrano ? Lydrano->windowTitle() : QString(),
                             Lydrano ? Lydrano->controls()->ListBox1->count() : -1, Lydrano && Lydrano->isVisible(),
-                            buttons});
+                            buttons, bool(box->textInteractionFlags() & Qt::TextSelectableByMouse)});
             if (!box->buttons().isEmpty())
                 box->buttons().first()->click();
         }
@@ -665,6 +666,7 @@ void tst_MainWindow::instrumentsThatCannotBeOpened()
     for (const ErrorBoxAnswerer::Seen& box : answerer.seen) {
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+        QVERIFY(box.selectable); // the commands can be copied
     }
     QCOMPARE(w.listed(), listed);
     QCOMPARE(SelectedDevice, listed.value(0));
