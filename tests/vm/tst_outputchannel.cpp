@@ -300,11 +300,11 @@ void TestOutputChannel::channelOfTheOutputReports()
     QList<QByteArray> onControl, onInterrupt;
     QStringList shown;
     for (const QString& line : lines) {
-        if (const auto m = setReport.match(line); m.hasMatch()) {
-            onControl << QByteArray::fromHex(m.captured(1).remove(' ').toLatin1());
+        if (const auto control = setReport.match(line); control.hasMatch()) {
+            onControl << QByteArray::fromHex(control.captured(1).remove(' ').toLatin1());
             shown << line;
-        } else if (const auto m = interruptOut.match(line); m.hasMatch()) {
-            onInterrupt << QByteArray::fromHex(m.captured(1).remove(' ').toLatin1());
+        } else if (const auto interrupt = interruptOut.match(line); interrupt.hasMatch()) {
+            onInterrupt << QByteArray::fromHex(interrupt.captured(1).remove(' ').toLatin1());
             shown << line;
         }
     }
