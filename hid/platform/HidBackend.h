@@ -65,9 +65,12 @@ public:
     // (hidapi) the timeout bounds the wait.
     virtual void wakeReader() {}
 
-    // Sends one output report over the control channel. report[0] is the
-    // report ID (0 for devices without report IDs); report.size() is the
-    // output report length including that byte. Returns success.
+    // Sends one output report, as the platform's "set output report": a
+    // SET_REPORT request on the control channel wherever the platform leaves
+    // that choice to the program (Linux decides in the kernel: see the hidapi
+    // backend). report[0] is the report ID (0 for devices without report
+    // IDs); report.size() is the output report length including that byte.
+    // Returns success.
     virtual bool setOutputReport(std::span<const uint8_t> report) = 0;
 
     // Fetches the device's current input report over the control channel.
