@@ -255,8 +255,8 @@ void THID_Unit::ShowRead(HidDevice*, uint8_t, const uint8_t* Data, uint16_t Size
 {
     // Copies what the report holds and what fits; RxPos stops at the end of
     // RxBuffer (200001) and is never set back (see appendReportPayload).
-    const std::span<const uint8_t> data(Data, Data ? Size : 0);
-    RxPos = appendReportPayload(data, RxBuffer, RxPos);
+    const std::span<const uint8_t> report(Data, Data ? Size : 0);
+    RxPos = appendReportPayload(report, RxBuffer, RxPos);
 }
 
 // A device that is there but could not be opened (on Linux mostly a hidraw
@@ -298,8 +298,8 @@ void THID_Unit::resizeEvent(QResizeEvent* event)
 
 hidplatform::HidDevice::DataHandler THID_Unit::showReadHandler()
 {
-    return [this](HidDevice* device, uint8_t reportId, const uint8_t* data, uint16_t size) {
-        ShowRead(device, reportId, data, size);
+    return [this](HidDevice* device, uint8_t reportId, const uint8_t* bytes, uint16_t size) {
+        ShowRead(device, reportId, bytes, size);
     };
 }
 
