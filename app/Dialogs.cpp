@@ -19,16 +19,26 @@ void prepareBox(QMessageBox& box)
     box.setEscapeButton(ok);
 }
 
+void showErrorDialog(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"), text, QMessageBox::NoButton);
+    prepareBox(box);
+    // A box may name commands that give access to an instrument, or a file's
+    // path: they can be selected and copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec(); // application-modal; its own loop keeps handling events
+}
+
 } // namespace
 
 void showDeviceError(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"), text, QMessageBox::NoButton);
-    prepareBox(box);
-    // A box may name commands that give access to an instrument: they can be
-    // selected and copied.
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box.exec(); // application-modal; its own loop keeps handling events
+    showErrorDialog(text);
+}
+
+void showFileError(const QString& text)
+{
+    showErrorDialog(text);
 }
 
 void showOwnerlessBox(const QString& text, const QString& caption, Icon icon)

@@ -42,6 +42,7 @@ AddrLineSet AddrLines{};
 bool ResponseReady = false;
 bool CancelRequested = false;
 int32_t ResponseCommand = 0;
+HeaderFileChooser ChooseHeaderFile = chooseHeaderFileByDialog;
 
 void resetUnitState()
 {
@@ -53,6 +54,7 @@ void resetUnitState()
     ResponseReady = false;
     CancelRequested = false;
     ResponseCommand = 0;
+    ChooseHeaderFile = chooseHeaderFileByDialog;
 }
 
 namespace {
@@ -172,6 +174,7 @@ TLydrano::TLydrano(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::
 
     wireControls();
     wireWindowControls();
+    wireHeaderFile();
 }
 
 TLydrano::~TLydrano() = default;

@@ -2,10 +2,11 @@
 // The main window: the list of connected instruments, the five address lines
 // with their alignment buttons, and the read and write of the address header.
 //
-// The handlers are split over three files by concern:
+// The handlers are split over four files by concern:
 //   FormLydranoAdresse.cpp           start-up, device list, keys, closing
 //   FormLydranoAdresse_Transfer.cpp  read, write, Cancel, HID_Empfang, Checkin
 //   FormLydranoAdresse_Format.cpp    Left, Indented, Center, Right, empty, QVT
+//   FormLydranoAdresse_File.cpp      open and save a header file
 // State shared between the handlers lives at namespace level below, one copy
 // for the process, so that tests can reach it.
 
@@ -17,8 +18,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class QAction;
 class QLineEdit;
 namespace Ui { class TLydrano; }
 class ElasticForm;
@@ -41,8 +44,17 @@ extern bool ResponseReady;                    // a response frame has been copie
 extern bool CancelRequested;                  // the user asked to stop a transfer
 extern int32_t ResponseCommand;               // command word of the frame Checkin examined last
 
-// Puts the unit-level state back to its start values (zero or empty). For
-// tests. Lydrano is left alone: it belongs to whoever created the window.
+// Asks the user for the path of a header file to open or to save; an empty
+// path when the user cancels. Starts as chooseHeaderFileByDialog, Qt's file
+// dialog; tests put their own choice here.
+enum class HeaderFileDialog { Open, Save };
+using HeaderFileChooser = std::function<QString(QWidget* parent, HeaderFileDialog purpose)>;
+extern HeaderFileChooser ChooseHeaderFile;
+QString chooseHeaderFileByDialog(QWidget* parent, HeaderFileDialog purpose);
+
+// Puts the unit-level state back to its start values (zero or empty, and the
+// file dialog as the header-file chooser). For tests. Lydrano is left alone:
+// it belongs to whoever created the window.
 void resetUnitState();
 
 class TLydrano : public QWidget {
@@ -82,11 +94,21 @@ public:
     void Button1Click(QObject* Sender);
     void Button2Click(QObject* Sender);
 
+    // Header file: "Open header..." (Ctrl+O) puts the five lines of a file
+    // into the edits, "Save header..." (Ctrl+S) writes the edits into one.
+    void OpenHeaderExecute(QObject* Sender);
+    void SaveHeaderExecute(QObject* Sender);
+
     // The controls, by the names of the window layout (Adresse1, ListBox1, Status, ...).
     Ui::TLydrano* controls() const { return ui_.get(); }
 
     // Scales the controls and their fonts with the window (not visible).
     ElasticForm* ElasticForm1 = nullptr;
+
+    // The two header-file actions, in the context menu of GroupBox4 and
+    // with their keys active in the whole window.
+    QAction* OpenHeader = nullptr;
+    QAction* SaveHeader = nullptr;
 
 protected:
     bool event(QEvent* event) override;           // activation -> FormActivate
@@ -100,6 +122,8 @@ private:
     void wireControls();
     // Connects the device list and the exit button (FormLydranoAdresse.cpp).
     void wireWindowControls();
+    // Makes the header-file actions (FormLydranoAdresse_File.cpp).
+    void wireHeaderFile();
 
     // Adresse1 to Adresse5, and their whole texts as Windows-1252 bytes.
     std::array<QLineEdit*, AddrLineCount> addressEdits() const;
