@@ -290,7 +290,7 @@ void tst_WindowFile::contextMenuOffersOpenAndSave()
     QCOMPARE(items, (QStringList{u"Open header..."_s, u"Save header..."_s}));
     QCOMPARE(keys, (QStringList{u"Ctrl+O"_s, u"Ctrl+S"_s}));
     QCOMPARE(asked, QList{HeaderFileDialog::Save});
-    QCOMPARE(HeaderFile::parse(readFile(answer)).index(), 0u);
+    QCOMPARE(readFile(answer).split('\n').value(1), SampleLines[1].toUtf8());
 }
 
 // Ctrl+O and Ctrl+S from the window's background, then Ctrl+Alt+D there
