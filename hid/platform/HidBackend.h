@@ -53,16 +53,23 @@ public:
     virtual bool readWrite() const = 0;
 
     // Waits up to timeoutMs for the next input report the device sends on its
-    // own (interrupt IN). On success the report is in buf with its report ID in
-    // buf[0] (0 for devices without report IDs) and the count of bytes written
-    // is returned. Returns 0 on timeout and -1 when the device cannot be read
-    // any more (gone, or an I/O error): the reader then ends.
+    // own (interrupt IN); a negative timeoutMs waits until a report comes or
+    // wakeReader() is called, and is only passed where canWakeReader(). On
+    // success the report is in buf with its report ID in buf[0] (0 for
+    // devices without report IDs) and the count of bytes written is returned.
+    // Returns 0 on timeout or wake and -1 when the device cannot be read any
+    // more (gone, or an I/O error): the reader then ends.
     virtual int readInput(std::span<uint8_t> buf, int timeoutMs) = 0;
+
+    // True when wakeReader() makes a blocked readInput() return at once; the
+    // reader then waits without a timeout and an idle reader never wakes.
+    virtual bool canWakeReader() const { return false; }
 
     // Called from the main thread to make a readInput() blocked in the reader
     // thread return early (0 when nothing arrived), so that stopping a reader
-    // need not wait out its timeout. Optional: where a read cannot be woken
-    // (hidapi) the timeout bounds the wait.
+    // need not wait out its timeout. A wake that comes while no read is
+    // blocked ends the next one. Optional: where a read cannot be woken
+    // (hidapi's own read) the timeout bounds the wait.
     virtual void wakeReader() {}
 
     // Sends one output report, as the platform's "set output report": a

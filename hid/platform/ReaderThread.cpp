@@ -40,13 +40,14 @@ bool ReaderThread::running() const
 void ReaderThread::run(DeviceHandle& handle, QObject* context, std::shared_ptr<HandOver> state)
 {
     std::vector<uint8_t> buf(BufferSize);
+    const int timeoutMs = handle.canWakeReader() ? -1 : ReadTimeoutMs;
     for (;;) {
         {
             std::lock_guard lock(state->mutex);
             if (state->stop)
                 break;
         }
-        const int n = handle.readInput(buf, ReadTimeoutMs);
+        const int n = handle.readInput(buf, timeoutMs);
         if (n < 0)
             break; // gone or broken: nothing more will come
         if (n == 0)

@@ -1,7 +1,9 @@
 #pragma once
 // The reader of one armed device (internal to the controller).
 //
-// The thread loops on DeviceHandle::readInput with a short timeout. Each
+// The thread loops on DeviceHandle::readInput, without a timeout where the
+// handle can be woken (so an idle reader sleeps until a report or a stop
+// comes), else with a short one that bounds how long a stop waits. Each
 // report it reads is posted to the main thread as a queued call on `context`
 // that holds a shared_ptr to the hand-over state and a copy of the bytes; the
 // thread then waits until that call has run `deliver` or a stop was
@@ -44,8 +46,8 @@ public:
     // False once the thread has ended on its own (readInput gave -1).
     bool running() const;
 
-    // Wait per readInput call; bounds the time a stop waits for a read that
-    // cannot be woken.
+    // Wait per readInput call on a handle that cannot be woken; bounds the
+    // time a stop waits for its read.
     static constexpr int ReadTimeoutMs = 50;
     // Large enough for any HID report (hidraw allows 16 KiB) and its ID byte.
     static constexpr size_t BufferSize = 1 + 16384;

@@ -1,9 +1,10 @@
 // The real backend, on hidapi.
 //
-// Each opened device holds two hidapi handles on the same path: one only for
-// the reader thread's hid_read_timeout, one for the control transfers of the
-// main thread. hidapi keeps an error string per handle that is not safe to
-// share between threads, and the split mirrors the ordinary and the
+// Each opened device holds two handles on the same path: an InputReader only
+// for the reader thread (InputReader.h: on Linux the hidraw node itself, so
+// that a stop can wake it), and a hidapi handle for the control transfers of
+// the main thread. hidapi keeps an error string per handle that is not safe
+// to share between threads, and the split mirrors the ordinary and the
 // overlapped read handle of the platform's own HID stack.
 //
 // Report ID bytes: hidapi reads a report of a device without report IDs
@@ -25,6 +26,7 @@
 #include "../HidBackend.h"
 #include "../ReportDescriptor.h"
 #include "ChangeWatcher.h"
+#include "InputReader.h"
 #include "HidrawSysfs.h"
 #include "NodeAccess.h"
 #include "NodeReady.h"
@@ -83,15 +85,11 @@ std::string instanceOf([[maybe_unused]] const std::string& path)
 
 class HidapiHandle : public DeviceHandle {
 public:
-    HidapiHandle(hid_device* reader, hid_device* control, ReportDescriptorSummary descriptor)
-        : reader_(reader), control_(control), descriptor_(descriptor)
+    HidapiHandle(std::unique_ptr<InputReader> reader, hid_device* control, ReportDescriptorSummary descriptor)
+        : reader_(std::move(reader)), control_(control), descriptor_(descriptor)
     {
     }
-    ~HidapiHandle() override
-    {
-        hid_close(reader_);
-        hid_close(control_);
-    }
+    ~HidapiHandle() override { hid_close(control_); }
 
     // hid_open_path opens for reading and writing or not at all.
     bool readWrite() const override { return true; }
@@ -101,13 +99,16 @@ public:
         if (buf.size() < 2)
             return -1;
         if (descriptor_.usesReportIds)
-            return hid_read_timeout(reader_, buf.data(), buf.size(), timeoutMs);
-        const int n = hid_read_timeout(reader_, buf.data() + 1, buf.size() - 1, timeoutMs);
+            return reader_->read(buf, timeoutMs);
+        const int n = reader_->read(buf.subspan(1), timeoutMs);
         if (n <= 0)
             return n;
         buf[0] = 0;
         return n + 1;
     }
+
+    bool canWakeReader() const override { return reader_->wakes(); }
+    void wakeReader() override { reader_->wake(); }
 
     bool setOutputReport(std::span<const uint8_t> report) override
     {
@@ -131,7 +132,7 @@ public:
     bool setInputQueueLength(int) override { return true; }
 
 private:
-    hid_device* const reader_;
+    const std::unique_ptr<InputReader> reader_;
     hid_device* const control_;
     const ReportDescriptorSummary descriptor_;
 };
@@ -174,16 +175,14 @@ public:
     {
         if (!ready_)
             return OpenResult::refused(OpenFailure::Other);
-        hid_device* reader = hid_open_path(path.c_str());
+        auto reader = openInputReader(path);
         if (!reader)
             return OpenResult::refused(openFailureOf(path));
         hid_device* control = hid_open_path(path.c_str());
-        if (!control) {
-            hid_close(reader);
+        if (!control)
             return OpenResult::refused(openFailureOf(path));
-        }
         const auto descriptor = parseReportDescriptor(readReportDescriptor(control, path));
-        return {std::make_unique<HidapiHandle>(reader, control, descriptor)};
+        return {std::make_unique<HidapiHandle>(std::move(reader), control, descriptor)};
     }
 
     void setChangeCallback(std::function<void()> callback) override { callback_ = std::move(callback); }

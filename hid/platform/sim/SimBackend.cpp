@@ -24,11 +24,21 @@ size_t SimDevice::queuedInputReports() const
     return inputQueue_.size();
 }
 
+int SimDevice::readCalls() const
+{
+    std::lock_guard lock(mutex_);
+    return readCalls_;
+}
+
 int SimDevice::readInput(std::span<uint8_t> buf, int timeoutMs, bool& wakeRequest)
 {
     std::unique_lock lock(mutex_);
-    cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                 [&] { return unplugged_ || wakeRequest || !inputQueue_.empty(); });
+    ++readCalls_;
+    const auto ready = [&] { return unplugged_ || wakeRequest || !inputQueue_.empty(); };
+    if (timeoutMs < 0)
+        cv_.wait(lock, ready);
+    else
+        cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
     if (unplugged_)
         return -1;
     wakeRequest = false;
@@ -77,6 +87,7 @@ public:
         return device_->readInput(buf, timeoutMs, wakeRequest_);
     }
 
+    bool canWakeReader() const override { return true; }
     void wakeReader() override { device_->wake(wakeRequest_); }
 
     bool setOutputReport(std::span<const uint8_t> report) override

@@ -61,6 +61,9 @@ public:
     void pushInputReport(std::vector<uint8_t> report);
     // Reports still queued (not yet read by a reader).
     size_t queuedInputReports() const;
+    // Reads started by readers on this device: a reader that sleeps until a
+    // report or a stop comes starts one per report (plus one per wake).
+    int readCalls() const;
 
     // What the controller did to the device, for tests.
     int openCount() const { return openCount_; }     // open() calls, failed ones included
@@ -89,6 +92,7 @@ private:
     std::condition_variable cv_;
     std::deque<std::vector<uint8_t>> inputQueue_;
     bool unplugged_ = false; // guarded by mutex_: wakes and ends blocked readers
+    int readCalls_ = 0;      // guarded by mutex_
 };
 
 class SimBackend : public Backend {

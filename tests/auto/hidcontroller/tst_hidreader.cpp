@@ -1,5 +1,6 @@
 // The reader threads behind armed devices: delivery on the main thread, in
-// order, one report at a time (the reader waits for the handler); no reader
+// order, one report at a time (the reader waits for the handler); an idle
+// reader that sleeps until a report or a stop comes, and stops at once; no reader
 // for a device without read/write access; a handler that disarms, re-arms or
 // destroys its own device; a stop that drops a pending hand-over; a stress
 // run of arming, disarming and destroying against readers at full speed; and
@@ -72,6 +73,7 @@ class TestHidReader : public QObject {
     Q_OBJECT
 private slots:
     void deliversInOrderOneAtATime();
+    void idleReaderSleepsAndStopsAtOnce();
     void deviceWithoutReadWriteHasNoReader();
     void readerEndsWhenDeviceGoes();
     void handlerActsOnItsOwnDevice_data();
@@ -121,6 +123,36 @@ void TestHidReader::deliversInOrderOneAtATime()
         QCOMPARE(sizes[k], k);
         QCOMPARE(queuedDuring[k], Count - 1 - k); // the reader took the next one only after the handler
     }
+}
+
+// An armed reader on a silent device makes one read and sleeps in it: it
+// does not time out and read again. Each report costs one more read. A
+// disarm wakes the read and returns well before a read timeout of the old
+// polling reader (50 ms) would have ended it.
+void TestHidReader::idleReaderSleepsAndStopsAtOnce()
+{
+    SimRig rig;
+    auto a = rig.plug("A");
+    QVERIFY(catchUp());
+    auto dev = rig.ctl->checkOutNext();
+    int delivered = 0;
+    dev->setOnData([&](HidDevice*, uint8_t, const uint8_t*, uint16_t) { ++delivered; });
+    QVERIFY(waitWithoutEvents([&] { return a->readCalls() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QCOMPARE(a->readCalls(), 1);
+
+    for (uint8_t k = 0; k < 3; ++k)
+        a->pushInputReport({0, k});
+    QTRY_COMPARE(delivered, 3);
+    QVERIFY(waitWithoutEvents([&] { return a->readCalls() == 4; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QCOMPARE(a->readCalls(), 4);
+
+    const auto start = std::chrono::steady_clock::now();
+    dev->setOnData({});
+    const auto stopMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    QVERIFY(!dev->readerRunning());
+    QVERIFY2(stopMs < 50, qPrintable(QStringLiteral("the disarm took %1 ms").arg(stopMs)));
 }
 
 void TestHidReader::deviceWithoutReadWriteHasNoReader()
