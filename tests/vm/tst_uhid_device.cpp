@@ -12,11 +12,13 @@
 
 #include "HidController.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
 
+#include <chrono>
 #include <clocale>
 
 #include <sys/stat.h>
@@ -124,6 +126,33 @@ QByteArray sampleBlock()
     return block;
 }
 
+// The process's thread IDs (/proc/self/task).
+QSet<QString> threadIds()
+{
+    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return {ids.begin(), ids.end()};
+}
+
+// How often the thread has been switched out so far (voluntary and not), or
+// -1 when its status cannot be read.
+long contextSwitches(const QString& tid)
+{
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(tid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    long total = 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.contains("ctxt_switches:"))
+            total += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    return total;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double StopBoundMs = 150; // sanitizer builds run the join path several times slower
+#else
+constexpr double StopBoundMs = 50;
+#endif
+
 } // namespace
 
 class TestUhidDevice : public QObject {
@@ -135,6 +164,7 @@ private slots:
     void transfersReachTheInstrument();
     void busyAndFailedTransfers();
     void readerDeliversEveryReportInOrder();
+    void idleReaderSleepsAndStopsAtOnce();
     void unopenableDeviceIsNotHandedOutUntilItCanBeOpened();
     void nodeStillSetUpByUdevIsHandedOutOnceReady();
     void unplugEndsTransfersAndReader();
@@ -312,6 +342,40 @@ void TestUhidDevice::readerDeliversEveryReportInOrder()
     QVERIFY(emulator.command("push 5"));
     QTest::qWait(500);
     QCOMPARE(delivered.size(), before);
+}
+
+// An armed reader on an instrument that sends nothing sleeps: its thread is
+// not switched in at all while nothing comes (a polling reader would wake 20
+// times a second). A report wakes it; a disarm wakes it at once.
+void TestUhidDevice::idleReaderSleepsAndStopsAtOnce()
+{
+    SingleDevice one;
+    START(one);
+    HidDevice& d = one.device();
+    int delivered = 0;
+    const QSet<QString> before = threadIds();
+    d.setOnData([&](HidDevice*, uint8_t, const uint8_t*, uint16_t) { ++delivered; });
+    QVERIFY(d.readerRunning());
+    const QSet<QString> started = threadIds() - before;
+    QCOMPARE(started.size(), 1);
+    const QString reader = *started.begin();
+
+    QTest::qWait(300); // the reader has started and gone to sleep in its read
+    const long asleep = contextSwitches(reader);
+    QVERIFY(asleep >= 0);
+    QTest::qWait(1000);
+    QCOMPARE(contextSwitches(reader), asleep);
+
+    QVERIFY(one.emulator.command("push 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(delivered, 1, 30000);
+    QVERIFY(contextSwitches(reader) > asleep);
+
+    QTest::qWait(200);
+    const auto start = std::chrono::steady_clock::now();
+    d.setOnData(nullptr);
+    const double stopMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    QVERIFY(!d.readerRunning());
+    QVERIFY2(stopMs < StopBoundMs, qPrintable(QStringLiteral("the disarm took %1 ms").arg(stopMs)));
 }
 
 void TestUhidDevice::unopenableDeviceIsNotHandedOutUntilItCanBeOpened()
