@@ -1,36 +1,51 @@
 #include "MessagePump.h"
 
+#include <QBasicTimer>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
+#include <QObject>
 
 namespace MessagePump {
+
+namespace {
+
+// Receiver of the wake-up timers of the waits on this thread. The timer
+// event only ends the dispatcher's sleep; the wait loop looks at the clock.
+class Waker : public QObject {
+protected:
+    void timerEvent(QTimerEvent*) override {}
+};
+
+Waker& waker()
+{
+    thread_local Waker instance;
+    return instance;
+}
+
+} // namespace
 
 void processPending()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// Each pass handles what is pending and, when nothing is, sleeps in the
+// dispatcher until the next event or the wake-up just past the deadline; so
+// a pause in which nothing else happens costs one sleep and one wake. Each
+// wait has its own timer (on the stack, no allocation), so nested waits do
+// not disturb each other; after a pass that another event ended it is set
+// again for the time still left.
 void msecDelay(uint16_t ms)
 {
     QElapsedTimer elapsed; // monotonic: a wait across midnight ends on time
     elapsed.start();
-    processPending();
-    if (elapsed.elapsed() > ms)
-        return;
-    // A precise single-shot timer just past the deadline wakes the dispatcher
-    // when no other event comes first.
-    QTimer wake;
-    wake.setTimerType(Qt::PreciseTimer);
-    wake.setSingleShot(true);
-    QObject::connect(&wake, &QTimer::timeout, [] {});
-    while (elapsed.elapsed() <= ms) {
-        const qint64 left = ms - elapsed.elapsed() + 1;
-        wake.start(static_cast<int>(left > 0 ? left : 1));
+    QBasicTimer wake;
+    do {
+        const qint64 left = qint64(ms) + 1 - elapsed.elapsed();
+        wake.start(int(left > 0 ? left : 1), Qt::PreciseTimer, &waker());
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
+    } while (elapsed.elapsed() <= ms);
 }
 
 } // namespace MessagePump
