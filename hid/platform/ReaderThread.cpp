@@ -18,7 +18,9 @@ struct ReaderThread::HandOver {
 ReaderThread::ReaderThread(DeviceHandle& handle, QObject* context, Deliver deliver)
     : handle_(handle), state_(std::make_shared<HandOver>(std::move(deliver)))
 {
-    thread_ = std::thread(&ReaderThread::run, std::ref(handle), context, state_);
+    thread_.reset(QThread::create(&ReaderThread::run, std::ref(handle), context, state_));
+    thread_->setStackSize(StackSize);
+    thread_->start();
 }
 
 ReaderThread::~ReaderThread()
@@ -29,7 +31,7 @@ ReaderThread::~ReaderThread()
     }
     state_->cv.notify_all();
     handle_.wakeReader();
-    thread_.join();
+    thread_->wait();
 }
 
 bool ReaderThread::running() const

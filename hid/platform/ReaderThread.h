@@ -21,13 +21,13 @@
 #include "HidBackend.h"
 
 #include <QObject>
+#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace hidplatform {
 
@@ -51,6 +51,10 @@ public:
     static constexpr int ReadTimeoutMs = 50;
     // Large enough for any HID report (hidraw allows 16 KiB) and its ID byte.
     static constexpr size_t BufferSize = 1 + 16384;
+    // The thread's stack: its loop needs little (the buffer is on the heap).
+    // Small stacks stay in the C library's cache of stacks, so starting and
+    // stopping the readers of a rebuild maps and unmaps no memory.
+    static constexpr uint StackSize = 128 * 1024;
 
 private:
     struct HandOver;
@@ -59,7 +63,7 @@ private:
 
     DeviceHandle& handle_;
     std::shared_ptr<HandOver> state_;
-    std::thread thread_;
+    std::unique_ptr<QThread> thread_;
 };
 
 } // namespace hidplatform

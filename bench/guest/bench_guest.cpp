@@ -1,0 +1,278 @@
+// The program's performance against its floors, on real kernel HID devices:
+// run inside the QEMU guest with an X server (run-guest-bench starts both).
+// Each figure is measured several times, floor and program in turn, and the
+// median is printed with its ratio to the floor's median and the goal.
+//
+//   idle wake-ups    context switches per second of the program's threads
+//                    over 10 s, after a read, two instruments attached
+//   busy-wait CPU    CPU s per wall s of the program while the instrument
+//                    answers busy (polls 20 to 230 of 250), against a plain
+//                    hidapi loop of fetch + 20 ms sleep (floor_hidapi busy)
+//   round trip       one read answered at once through SendCommand, against
+//                    the same transfers by plain hidapi (floor_hidapi roundtrip)
+//   start-up         from the start to the map of the main window, and the peak
+//                    RSS a second and a half later, against a minimal Qt window
+//                    that waits 500 ms before it shows (floor_window)
+//   registry rebuild HidCtlDeviceChange with 100 and 200 simulated devices
+//
+//   bench_guest --build BUILD_DIR [--runs N]
+
+#include "EmulatorProcess.h"
+#include "MapWatcher.h"
+#include "ProcStats.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace {
+
+QString build;
+int runs = 3;
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+QString list(const std::vector<double>& v, int decimals)
+{
+    QStringList out;
+    for (double x : v)
+        out << QString::number(x, 'f', decimals);
+    return out.join(u' ');
+}
+
+void row(const char* figure, const std::vector<double>& program, const std::vector<double>& floor,
+         int decimals, const char* goal)
+{
+    const double p = median(program), f = median(floor);
+    const QString ratio = f > 0 ? QStringLiteral("%1x").arg(p / f, 0, 'f', 2) : QStringLiteral("-");
+    std::printf("%-36s %12s %12s %8s   %-10s\n", figure, qPrintable(QString::number(p, 'f', decimals)),
+                floor.empty() ? "0" : qPrintable(QString::number(f, 'f', decimals)), qPrintable(ratio), goal);
+    std::printf("%-36s   program runs: %s%s%s\n", "", qPrintable(list(program, decimals)),
+                floor.empty() ? "" : "   floor runs: ", floor.empty() ? "" : qPrintable(list(floor, decimals)));
+    std::fflush(stdout);
+}
+
+// Runs a helper to its end; the value after `key` in its output, -1 on failure.
+double runHelper(const QString& exe, const QStringList& args, const char* key, const char* platform = "offscreen")
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+    p.setProcessEnvironment(env);
+    p.start(exe, args);
+    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "bench_guest: %s %s failed: %s\n", qPrintable(exe), qPrintable(args.join(u' ')),
+                     p.readAllStandardError().constData());
+        return -1;
+    }
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().toDouble();
+    return -1;
+}
+
+QString program() { return build + QStringLiteral("/app/LydranoK41_4_Adresse"); }
+QString helper(const char* name) { return build + QStringLiteral("/bench/guest/") + QLatin1String(name); }
+
+// A windowed process under test: started, its main window awaited.
+struct Windowed {
+    QProcess process;
+    uint32_t window = 0;
+    double startMs = -1;
+
+    bool start(MapWatcher& watcher, const QString& exe)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer wall;
+        wall.start();
+        process.start(exe, {});
+        window = watcher.waitForMap(60000);
+        startMs = double(wall.nsecsElapsed()) / 1e6;
+        return window != 0;
+    }
+    pid_t pid() const { return pid_t(process.processId()); }
+    ~Windowed()
+    {
+        process.terminate();
+        if (!process.waitForFinished(10000))
+            process.kill();
+        process.waitForFinished(5000);
+    }
+};
+
+void startUp()
+{
+    std::vector<double> ms[2], rss[2];
+    for (int r = 0; r < runs + 2; ++r)
+        for (int which = 0; which < 2; ++which) {
+            MapWatcher watcher;
+            Windowed w;
+            if (!w.start(watcher, which ? program() : helper("floor_window")))
+                continue;
+            QTest::qWait(1500);
+            ms[which].push_back(w.startMs);
+            rss[which].push_back(double(ProcStats::peakRssKb(w.pid())) / 1024.0);
+        }
+    row("start to window shown, ms", ms[1], ms[0], 0, "<= 1.1x");
+    row("peak RSS after start, MiB", rss[1], rss[0], 1, "<= 1.15x");
+}
+
+int fetches(const std::vector<EmulatorProcess*>& emulators)
+{
+    int n = 0;
+    for (EmulatorProcess* e : emulators)
+        n += e->fetchCount();
+    return n;
+}
+
+// Makes each instrument answer busy to the 250 fetches after its next output report.
+bool busyAfterNextReport(const std::vector<EmulatorProcess*>& emulators, int polls)
+{
+    for (EmulatorProcess* e : emulators)
+        if (!e->command(QStringLiteral("set --busy-polls %1 --busy-at %2").arg(polls).arg(e->outputReports().size())))
+            return false;
+    return true;
+}
+
+// CPU s per wall s of pid between fetch first+20 and first+230 of a busy wait.
+double busyCpu(pid_t pid, const std::vector<EmulatorProcess*>& emulators, int first)
+{
+    if (!QTest::qWaitFor([&] { return fetches(emulators) >= first + 20; }, 60000))
+        return -1;
+    const int64_t cpu0 = ProcStats::cpuNs(pid);
+    QElapsedTimer wall;
+    wall.start();
+    if (!QTest::qWaitFor([&] { return fetches(emulators) >= first + 230; }, 60000))
+        return -1;
+    const int64_t cpu1 = ProcStats::cpuNs(pid);
+    return double(cpu1 - cpu0) / double(wall.nsecsElapsed());
+}
+
+void clickRead(const Windowed& w, MapWatcher& watcher)
+{
+    int width = 575, height = 509;
+    watcher.size(w.window, width, height);
+    // The centre of "Device => PC" (x 320..538, y 58..87 of a 575 x 509 client area).
+    const int x = width * 429 / 575, y = height * 72 / 509;
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                                  QString::number(w.window), QString::number(x), QString::number(y),
+                                                  QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void busyAndIdle(EmulatorProcess& a, EmulatorProcess& b)
+{
+    std::vector<EmulatorProcess*> both{&a, &b}, onlyA{&a};
+    std::vector<double> cpu[2], wakeups;
+    for (int r = 0; r < runs; ++r) {
+        // Floor.
+        if (busyAfterNextReport(onlyA, 250)) {
+            const int first = fetches(onlyA);
+            QProcess floor;
+            floor.start(helper("floor_hidapi"), {QStringLiteral("busy"), a.node()});
+            const double v = busyCpu(pid_t(floor.processId()), onlyA, first);
+            floor.waitForFinished(60000);
+            if (v >= 0)
+                cpu[0].push_back(v);
+        }
+        // Program.
+        MapWatcher watcher;
+        Windowed w;
+        if (!w.start(watcher, program()) || !busyAfterNextReport(both, 250))
+            continue;
+        QTest::qWait(2000); // shown, activated, the list filled
+        const int first = fetches(both);
+        clickRead(w, watcher);
+        const double v = busyCpu(w.pid(), both, first);
+        if (v >= 0)
+            cpu[1].push_back(v);
+        if (!QTest::qWaitFor([&] { return fetches(both) >= first + 253; }, 60000))
+            continue;
+        QTest::qWait(1500);
+        const int64_t sw0 = ProcStats::contextSwitches(w.pid());
+        QTest::qWait(10000);
+        wakeups.push_back(double(ProcStats::contextSwitches(w.pid()) - sw0) / 10.0);
+    }
+    busyAfterNextReport(both, 0);
+    row("idle wake-ups per s, 2 instruments", wakeups, {}, 1, "<= 1");
+    row("CPU s per wall s, 250-poll busy wait", cpu[1], cpu[0], 5, "<= 1.3x");
+}
+
+void roundTrip(EmulatorProcess& a)
+{
+    std::vector<double> us[2];
+    const QString n = QStringLiteral("200");
+    for (int r = 0; r < runs + 2; ++r) {
+        const double f = runHelper(helper("floor_hidapi"), {QStringLiteral("roundtrip"), a.node(), n}, "us_per_read");
+        const double p = runHelper(helper("inprocess"), {QStringLiteral("roundtrip"),
+                                                         QStringLiteral("ZENOlite K41 (Serial=0001)"), n}, "us_per_read");
+        if (f > 0 && p > 0) {
+            us[0].push_back(f);
+            us[1].push_back(p);
+        }
+    }
+    row("read of 3 reports + polls, us", us[1], us[0], 0, "<= 1.05x");
+}
+
+void rebuild()
+{
+    std::vector<double> ms[2];
+    for (int r = 0; r < runs; ++r) {
+        ms[0].push_back(runHelper(helper("inprocess"), {QStringLiteral("rebuild"), QStringLiteral("100")}, "ms_per_rebuild"));
+        ms[1].push_back(runHelper(helper("inprocess"), {QStringLiteral("rebuild"), QStringLiteral("200")}, "ms_per_rebuild"));
+    }
+    row("rebuild, 200 sim devices (vs 100), ms", ms[1], ms[0], 2, "2x, 20 ms");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--build"))
+            build = args[i + 1];
+        else if (args[i] == QLatin1String("--runs"))
+            runs = std::max(1, args[i + 1].toInt());
+    }
+    if (build.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_guest --build BUILD_DIR [--runs N]\n");
+        return 2;
+    }
+    if (const QString missing = guestMissing(); !missing.isEmpty()) {
+        std::fprintf(stderr, "bench_guest: %s\n", qPrintable(missing));
+        return 77;
+    }
+    if (!MapWatcher().connected()) {
+        std::fprintf(stderr, "bench_guest: no X display\n");
+        return 1;
+    }
+    EmulatorProcess a({"--pid", "83f3", "--product", "ZENOlite K41", "--serial", "0001"});
+    EmulatorProcess b({"--pid", "83f3", "--product", "ZENOlite K41", "--serial", "0002"});
+    if (const QString why = startUsable({&a, &b}); !why.isEmpty()) {
+        std::fprintf(stderr, "bench_guest: %s\n", qPrintable(why));
+        return 1;
+    }
+    std::printf("%-36s %12s %12s %8s   %-10s\n", "figure (median)", "program", "floor", "ratio", "goal");
+    startUp();
+    busyAndIdle(a, b);
+    roundTrip(a);
+    rebuild();
+    return 0;
+}

@@ -1,0 +1,100 @@
+// The floors of the exchange figures: plain hidapi on the instrument, no Qt.
+//
+//   floor_hidapi busy PATH         sends data report 0 of a read, then fetches
+//                                  the input report and sleeps 20 ms until the
+//                                  instrument is no longer busy
+//   floor_hidapi roundtrip PATH N  N times the transfers of one read that is
+//                                  answered at once: data report 0, fetch,
+//                                  follow-up 1, fetch, follow-up 2, fetch;
+//                                  prints the microseconds per read
+//
+// The reports are those the program sends (65 bytes, report ID 0; fetches of
+// 64 bytes), so the instrument sees the same traffic.
+
+#include <hidapi.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+using Out = std::array<unsigned char, 65>;
+using In = std::array<unsigned char, 64>;
+
+Out readReport(int followUp)
+{
+    Out r{};
+    r[1] = 0x01;
+    r[2] = 0x20;
+    r[4] = static_cast<unsigned char>(followUp);
+    return r;
+}
+
+bool busy(const In& in)
+{
+    return in[1] == 0x01 && in[2] == 0x20 && in[4] == 255;
+}
+
+void fetch(hid_device* device, In& in)
+{
+    in.fill(0);
+    hid_get_input_report(device, in.data(), in.size());
+}
+
+int busyLoop(hid_device* device)
+{
+    const Out data = readReport(0);
+    hid_write(device, data.data(), data.size());
+    In in;
+    int polls = 0;
+    const timespec pause{0, 20'000'000};
+    for (;;) {
+        fetch(device, in);
+        ++polls;
+        if (!busy(in))
+            break;
+        nanosleep(&pause, nullptr);
+    }
+    std::printf("polls %d\n", polls);
+    return 0;
+}
+
+int roundTrips(hid_device* device, int n)
+{
+    In in;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const Out out = readReport(k);
+            hid_write(device, out.data(), out.size());
+            fetch(device, in);
+        }
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    std::printf("us_per_read %.1f\n", us / n);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3 || hid_init() != 0)
+        return 2;
+    hid_device* device = hid_open_path(argv[2]);
+    if (!device) {
+        std::fprintf(stderr, "floor_hidapi: cannot open %s\n", argv[2]);
+        return 1;
+    }
+    int rc = 2;
+    if (std::strcmp(argv[1], "busy") == 0)
+        rc = busyLoop(device);
+    else if (std::strcmp(argv[1], "roundtrip") == 0 && argc > 3)
+        rc = roundTrips(device, std::atoi(argv[3]));
+    hid_close(device);
+    hid_exit();
+    return rc;
+}

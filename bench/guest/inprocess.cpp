@@ -1,0 +1,89 @@
+// The figures measured inside one process, on the program's own HID window:
+//
+//   inprocess roundtrip NAME N   N reads (SendCommand 0x0120 without payload)
+//                                of the instrument listed as NAME, on the
+//                                system backend; prints the microseconds per read
+//   inprocess rebuild N          a registry rebuild (HidCtlDeviceChange) with N
+//                                simulated devices plugged in; prints the
+//                                median of several rebuilds in milliseconds
+//
+// Runs on whatever Qt platform the environment names (offscreen will do).
+
+#include "HIDReader.h"
+#include "sim/SimBackend.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using HIDReader::THID_Unit;
+
+namespace {
+
+struct Counter : QObject {
+    int frames = 0;
+    void onData(QObject*) { ++frames; }
+};
+
+int roundTrips(const QString& name, int n)
+{
+    THID_Unit unit(hidplatform::createSystemBackend());
+    if (!QTest::qWaitFor([&] { return unit.MatchingDevices.contains(name); }, 30000)) {
+        std::fprintf(stderr, "inprocess: %s not listed\n", qPrintable(name));
+        return 1;
+    }
+    if (!unit.SelectDevice(name))
+        return 1;
+    Counter counter;
+    unit.OnData = TNotifyEvent(&counter, &Counter::onData);
+    std::vector<uint8_t> payload(1025, 0);
+    unit.SendCommand(0x0120, payload, 0); // warm-up
+    QElapsedTimer wall;
+    wall.start();
+    for (int i = 0; i < n; ++i)
+        unit.SendCommand(0x0120, payload, 0);
+    const double us = double(wall.nsecsElapsed()) / 1000.0;
+    const bool ok = counter.frames == n + 1 && unit.FrameLength == 2 * 63 + 6;
+    std::printf("us_per_read %.1f\n", us / n);
+    return ok ? 0 : 1;
+}
+
+int rebuild(int n)
+{
+    auto backend = std::make_unique<hidplatform::SimBackend>();
+    for (int i = 0; i < n; ++i)
+        backend->plug({.vendorId = 0x152A, .productId = 0x83F0, .product = QStringLiteral("ZENOlite K41"),
+                       .serial = QString::number(i)});
+    THID_Unit unit(std::move(backend));
+    if (!QTest::qWaitFor([&] { return unit.DevListBox && unit.MatchingDevices.size() == n; }, 30000))
+        return 1;
+    std::vector<double> ms;
+    for (int round = 0; round < 7; ++round) {
+        QElapsedTimer wall;
+        wall.start();
+        unit.HidCtlDeviceChange(nullptr);
+        ms.push_back(double(wall.nsecsElapsed()) / 1e6);
+        QTest::qWait(20);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("ms_per_rebuild %.2f\n", ms[ms.size() / 2]);
+    return unit.MatchingDevices.size() == n ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == QLatin1String("roundtrip"))
+        return roundTrips(args[2], args[3].toInt());
+    if (args.size() >= 3 && args[1] == QLatin1String("rebuild"))
+        return rebuild(args[2].toInt());
+    std::fprintf(stderr, "usage: inprocess roundtrip NAME N | rebuild N\n");
+    return 2;
+}
