@@ -1,5 +1,7 @@
 #include "ReaderThread.h"
 
+#include "ReaderPool.h"
+
 #include <vector>
 
 namespace hidplatform {
@@ -9,6 +11,7 @@ struct ReaderThread::HandOver {
     std::condition_variable cv;
     bool stop = false;    // guarded by mutex
     bool pending = false; // guarded by mutex: a posted report awaits the main thread
+    bool finished = false; // guarded by mutex: run() has returned and no longer touches the handle
     std::atomic<bool> ended{false};
     const Deliver deliver; // main thread only; called only while !stop
 
@@ -18,9 +21,14 @@ struct ReaderThread::HandOver {
 ReaderThread::ReaderThread(DeviceHandle& handle, QObject* context, Deliver deliver)
     : handle_(handle), state_(std::make_shared<HandOver>(std::move(deliver)))
 {
-    thread_.reset(QThread::create(&ReaderThread::run, std::ref(handle), context, state_));
-    thread_->setStackSize(StackSize);
-    thread_->start();
+    ReaderPool::run([&handle, context, state = state_] {
+        run(handle, context, state);
+        {
+            std::lock_guard lock(state->mutex);
+            state->finished = true;
+        }
+        state->cv.notify_all();
+    });
 }
 
 ReaderThread::~ReaderThread()
@@ -31,7 +39,8 @@ ReaderThread::~ReaderThread()
     }
     state_->cv.notify_all();
     handle_.wakeReader();
-    thread_->wait();
+    std::unique_lock lock(state_->mutex);
+    state_->cv.wait(lock, [&] { return state_->finished; });
 }
 
 bool ReaderThread::running() const

@@ -1,7 +1,8 @@
 #pragma once
 // The reader of one armed device (internal to the controller).
 //
-// The thread loops on DeviceHandle::readInput, without a timeout where the
+// The reader runs on a thread of the ReaderPool (ReaderPool.h) and loops on
+// DeviceHandle::readInput, without a timeout where the
 // handle can be woken (so an idle reader sleeps until a report or a stop
 // comes), else with a short one that bounds how long a stop waits. Each
 // report it reads is posted to the main thread as a queued call on `context`
@@ -11,8 +12,9 @@
 // and the device cannot flood it.
 //
 // Stopping (the destructor, main thread only): set the stop flag, wake the
-// hand-over wait and the read, join. A reader waiting in a hand-over returns
-// at once, so the join never waits for the main thread: it is safe also from
+// hand-over wait and the read, and wait until the loop has returned (its
+// thread then parks in the pool). A reader waiting in a hand-over returns at
+// once, so the stop never waits for the main thread: it is safe also from
 // inside `deliver` of this very reader. The posted call of a dropped
 // hand-over later finds the state stopped and does nothing; `deliver` is
 // only ever called while the state is not stopped, which is what lets it
@@ -21,7 +23,6 @@
 #include "HidBackend.h"
 
 #include <QObject>
-#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
@@ -36,14 +37,14 @@ public:
     // Called on the main thread with one report, report ID first, n >= 1.
     using Deliver = std::function<void(const uint8_t* report, int n)>;
 
-    // Starts the thread. handle and context must outlive this object.
+    // Starts the reader. handle and context must outlive this object.
     ReaderThread(DeviceHandle& handle, QObject* context, Deliver deliver);
-    ~ReaderThread(); // stops and joins; see above
+    ~ReaderThread(); // stops it and waits for its end; see above
 
     ReaderThread(const ReaderThread&) = delete;
     ReaderThread& operator=(const ReaderThread&) = delete;
 
-    // False once the thread has ended on its own (readInput gave -1).
+    // False once the reader has ended on its own (readInput gave -1).
     bool running() const;
 
     // Wait per readInput call on a handle that cannot be woken; bounds the
@@ -51,10 +52,6 @@ public:
     static constexpr int ReadTimeoutMs = 50;
     // Large enough for any HID report (hidraw allows 16 KiB) and its ID byte.
     static constexpr size_t BufferSize = 1 + 16384;
-    // The thread's stack: its loop needs little (the buffer is on the heap).
-    // Small stacks stay in the C library's cache of stacks, so starting and
-    // stopping the readers of a rebuild maps and unmaps no memory.
-    static constexpr uint StackSize = 128 * 1024;
 
 private:
     struct HandOver;
@@ -63,7 +60,6 @@ private:
 
     DeviceHandle& handle_;
     std::shared_ptr<HandOver> state_;
-    std::unique_ptr<QThread> thread_;
 };
 
 } // namespace hidplatform

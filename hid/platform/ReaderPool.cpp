@@ -1,0 +1,71 @@
+#include "ReaderPool.h"
+
+#include <QThread>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace hidplatform::ReaderPool {
+
+namespace {
+
+// Small stacks: a reader's loop needs little (its buffer is on the heap).
+constexpr uint StackSize = 128 * 1024;
+
+struct Pool {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> jobs; // guarded by mutex
+    int parked = 0;                          // guarded by mutex: threads waiting for a job
+    std::vector<QThread*> threads;           // guarded by mutex; never destroyed
+
+    void work()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            ++parked;
+            cv.wait(lock, [&] { return !jobs.empty(); });
+            --parked;
+            std::function<void()> job = std::move(jobs.front());
+            jobs.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr; // what the job holds goes before the thread parks
+            lock.lock();
+        }
+    }
+};
+
+Pool& pool()
+{
+    static Pool* const instance = new Pool; // never destroyed, see the header
+    return *instance;
+}
+
+} // namespace
+
+void run(std::function<void()> job)
+{
+    Pool& p = pool();
+    std::lock_guard lock(p.mutex);
+    p.jobs.push_back(std::move(job));
+    if (p.parked >= int(p.jobs.size())) {
+        p.cv.notify_one();
+        return;
+    }
+    QThread* thread = QThread::create([&p] { p.work(); });
+    thread->setStackSize(StackSize);
+    thread->start();
+    p.threads.push_back(thread);
+}
+
+int threads()
+{
+    Pool& p = pool();
+    std::lock_guard lock(p.mutex);
+    return int(p.threads.size());
+}
+
+} // namespace hidplatform::ReaderPool
