@@ -3,9 +3,11 @@
 //   inprocess roundtrip NAME N   N reads (SendCommand 0x0120 without payload)
 //                                of the instrument listed as NAME, on the
 //                                system backend; prints the microseconds per read
-//   inprocess rebuild N          a registry rebuild (HidCtlDeviceChange) with N
-//                                simulated devices plugged in; prints the
-//                                median of several rebuilds in milliseconds
+//   inprocess rebuild N          the work of one device change with N
+//                                simulated devices plugged in: a rescan of
+//                                the controller and the registry's rebuild
+//                                (HidCtlDeviceChange); prints the median of
+//                                several in milliseconds
 //
 // Runs on whatever Qt platform the environment names (offscreen will do).
 
@@ -65,6 +67,7 @@ int rebuild(int n)
     for (int round = 0; round < 7; ++round) {
         QElapsedTimer wall;
         wall.start();
+        unit.HidCtl->rescan();
         unit.HidCtlDeviceChange(nullptr);
         ms.push_back(double(wall.nsecsElapsed()) / 1e6);
         QTest::qWait(20);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <unordered_set>
 
 namespace hidplatform {
 
@@ -22,12 +24,25 @@ struct DeviceEntry {
     // an object was given back, then the next object starts with it.
     std::optional<HidDevice::DataHandler> handler;
 
-    bool sameDevice(const DeviceInfo& other) const
-    {
-        return info.path == other.path && info.instance == other.instance && info.vendorId == other.vendorId
-               && info.productId == other.productId;
-    }
 };
+
+namespace {
+
+// What tells devices apart at a rescan (see HidController::rescan): the path
+// together with the instance and the vendor and product IDs.
+std::string identityKey(const DeviceInfo& info)
+{
+    std::string key = info.path;
+    key += '\0';
+    key += info.instance;
+    key += '\0';
+    key += std::to_string(info.vendorId);
+    key += ':';
+    key += std::to_string(info.productId);
+    return key;
+}
+
+} // namespace
 
 // ---- HidDevice --------------------------------------------------------------
 
@@ -188,22 +203,29 @@ bool HidController::rescan()
     const std::vector<DeviceInfo> present = backend_->enumerate();
     bool changed = false;
 
+    // Looked up by identity, so that a scan costs time in proportion to the
+    // devices present, however many there are.
+    std::unordered_set<std::string> presentKeys;
+    for (const DeviceInfo& info : present)
+        presentKeys.insert(identityKey(info));
+
     // Gone: out of the list; an object still out for it reads unplugged.
+    std::unordered_set<std::string> knownKeys;
     std::erase_if(entries_, [&](const std::shared_ptr<DeviceEntry>& entry) {
-        const bool gone = std::none_of(present.begin(), present.end(),
-                                       [&](const DeviceInfo& info) { return entry->sameDevice(info); });
+        std::string key = identityKey(entry->info);
+        const bool gone = !presentKeys.contains(key);
         if (gone) {
             entry->pluggedIn = false;
             changed = true;
+        } else {
+            knownKeys.insert(std::move(key));
         }
         return gone;
     });
 
     // Arrived: after every device already known, in the backend's order.
     for (const DeviceInfo& info : present) {
-        const bool known = std::any_of(entries_.begin(), entries_.end(),
-                                       [&](const std::shared_ptr<DeviceEntry>& e) { return e->sameDevice(info); });
-        if (!known) {
+        if (knownKeys.insert(identityKey(info)).second) {
             entries_.push_back(std::make_shared<DeviceEntry>(info));
             changed = true;
         }
