@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "FontWarmUp.h"
 #include "FormLydranoAdresse.h"
 #include "HIDReader.h"
 
@@ -38,7 +39,9 @@ int runWindows(const BackendFactory& makeBackend)
 
 int runApplication(int argc, char** argv, const BackendFactory& makeBackend)
 {
+    FontWarmUp fonts;
     QApplication app(argc, argv);
+    fonts.wait();
     QApplication::setApplicationName(QStringLiteral("LydranoK41_4_Adresse"));
     QIcon icon;
     icon.addFile(QStringLiteral(":/pictures/icon-64.png"));

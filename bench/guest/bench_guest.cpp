@@ -15,7 +15,7 @@
 //                    that waits 500 ms before it shows (floor_window)
 //   registry rebuild HidCtlDeviceChange with 100 and 200 simulated devices
 //
-//   bench_guest --build BUILD_DIR [--runs N]
+//   bench_guest --build BUILD_DIR [--runs N] [--only start|busy|roundtrip|rebuild]
 
 #include "EmulatorProcess.h"
 #include "MapWatcher.h"
@@ -36,6 +36,7 @@ namespace {
 
 QString build;
 int runs = 3;
+QString only; // empty: every figure
 
 double median(std::vector<double> v)
 {
@@ -250,9 +251,11 @@ int main(int argc, char** argv)
             build = args[i + 1];
         else if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--only"))
+            only = args[i + 1];
     }
     if (build.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_guest --build BUILD_DIR [--runs N]\n");
+        std::fprintf(stderr, "usage: bench_guest --build BUILD_DIR [--runs N] [--only FIGURE]\n");
         return 2;
     }
     if (const QString missing = guestMissing(); !missing.isEmpty()) {
@@ -270,9 +273,14 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%-36s %12s %12s %8s   %-10s\n", "figure (median)", "program", "floor", "ratio", "goal");
-    startUp();
-    busyAndIdle(a, b);
-    roundTrip(a);
-    rebuild();
+    const auto wanted = [](const char* figure) { return only.isEmpty() || only == QLatin1String(figure); };
+    if (wanted("start"))
+        startUp();
+    if (wanted("busy"))
+        busyAndIdle(a, b);
+    if (wanted("roundtrip"))
+        roundTrip(a);
+    if (wanted("rebuild"))
+        rebuild();
     return 0;
 }

@@ -1,0 +1,27 @@
+#pragma once
+// Loads the system's font configuration on a thread of its own while the
+// application object connects to the display, so that the first widget with
+// text (the main window's edits, while it is being built) finds it ready.
+// On Linux that load (fontconfig parsing its configuration and caches) is the
+// largest single cost before the main window can show; elsewhere the platform
+// has nothing comparable and this does nothing.
+//
+//   FontWarmUp fonts;          // first thing in main
+//   QApplication app(...);
+//   fonts.wait();              // before any widget is made
+
+#include <thread>
+
+class FontWarmUp {
+public:
+    FontWarmUp();
+    ~FontWarmUp() { wait(); }
+    FontWarmUp(const FontWarmUp&) = delete;
+    FontWarmUp& operator=(const FontWarmUp&) = delete;
+
+    // Returns once the configuration is loaded (at once where nothing is loaded).
+    void wait();
+
+private:
+    std::thread thread_;
+};

@@ -1,0 +1,13 @@
+#include "FontWarmUp.h"
+
+#include <fontconfig/fontconfig.h>
+
+// FcInit is safe on any thread; the toolkit's own later call finds the
+// configuration loaded and returns at once.
+FontWarmUp::FontWarmUp() : thread_([] { FcInit(); }) {}
+
+void FontWarmUp::wait()
+{
+    if (thread_.joinable())
+        thread_.join();
+}

@@ -1,0 +1,5 @@
+#include "FontWarmUp.h"
+
+FontWarmUp::FontWarmUp() = default;
+
+void FontWarmUp::wait() {}
