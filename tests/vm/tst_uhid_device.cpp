@@ -147,8 +147,13 @@ long contextSwitches(const QString& tid)
     return total;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double StopBoundMs = 150; // sanitizer builds run the join path several times slower
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LYDRANO_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(LYDRANO_ASAN)
+constexpr double StopBoundMs = 150; // sanitizer builds run the stop path several times slower
 #else
 constexpr double StopBoundMs = 50;
 #endif
