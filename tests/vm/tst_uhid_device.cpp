@@ -126,24 +126,23 @@ QByteArray sampleBlock()
     return block;
 }
 
-// The process's thread IDs (/proc/self/task).
-QSet<QString> threadIds()
+// How often the process's threads other than the main thread (the reader
+// threads, running or parked) have been switched out so far, voluntarily or
+// not; -1 when a status cannot be read.
+long otherThreadsSwitches()
 {
-    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    return {ids.begin(), ids.end()};
-}
-
-// How often the thread has been switched out so far (voluntary and not), or
-// -1 when its status cannot be read.
-long contextSwitches(const QString& tid)
-{
-    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(tid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
+    const QString main = QString::number(::getpid());
     long total = 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.contains("ctxt_switches:"))
-            total += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (tid == main)
+            continue;
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(tid));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.contains("ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    }
     return total;
 }
 
@@ -349,31 +348,28 @@ void TestUhidDevice::readerDeliversEveryReportInOrder()
     QCOMPARE(delivered.size(), before);
 }
 
-// An armed reader on an instrument that sends nothing sleeps: its thread is
-// not switched in at all while nothing comes (a polling reader would wake 20
-// times a second). A report wakes it; a disarm wakes it at once.
+// An armed reader on an instrument that sends nothing sleeps: no thread but
+// the main one is switched in at all while nothing comes (a polling reader
+// would wake 20 times a second). A report wakes the reader; a disarm wakes
+// it at once.
 void TestUhidDevice::idleReaderSleepsAndStopsAtOnce()
 {
     SingleDevice one;
     START(one);
     HidDevice& d = one.device();
     int delivered = 0;
-    const QSet<QString> before = threadIds();
     d.setOnData([&](HidDevice*, uint8_t, const uint8_t*, uint16_t) { ++delivered; });
     QVERIFY(d.readerRunning());
-    const QSet<QString> started = threadIds() - before;
-    QCOMPARE(started.size(), 1);
-    const QString reader = *started.begin();
 
     QTest::qWait(300); // the reader has started and gone to sleep in its read
-    const long asleep = contextSwitches(reader);
+    const long asleep = otherThreadsSwitches();
     QVERIFY(asleep >= 0);
     QTest::qWait(1000);
-    QCOMPARE(contextSwitches(reader), asleep);
+    QCOMPARE(otherThreadsSwitches(), asleep);
 
     QVERIFY(one.emulator.command("push 1"));
     QTRY_COMPARE_WITH_TIMEOUT(delivered, 1, 30000);
-    QVERIFY(contextSwitches(reader) > asleep);
+    QVERIFY(otherThreadsSwitches() > asleep);
 
     QTest::qWait(200);
     const auto start = std::chrono::steady_clock::now();
