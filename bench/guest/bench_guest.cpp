@@ -124,8 +124,11 @@ void startUp()
         for (int which = 0; which < 2; ++which) {
             MapWatcher watcher;
             Windowed w;
-            if (!w.start(watcher, which ? program() : helper("floor_window")))
+            if (!w.start(watcher, which ? program() : helper("floor_window"))) {
+                std::fprintf(stderr, "bench_guest: start-up run %d of the %s: no window mapped\n", r,
+                             which ? "program" : "floor");
                 continue;
+            }
             QTest::qWait(1500);
             ms[which].push_back(w.startMs);
             rss[which].push_back(double(ProcStats::peakRssKb(w.pid())) / 1024.0);
