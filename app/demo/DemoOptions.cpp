@@ -16,6 +16,7 @@ other states:
   --unplug-after S      unplug the instrument S seconds after the start; in the
                         middle of a transfer (with --busy-polls) that is the
                         "USB Error" dialog, else the instrument leaves the list
+                        ("No connected device found!")
   --second-instrument   plug in a second instrument, a Tormel7
   --help                show this text
 )";

@@ -21,7 +21,9 @@ private slots:
     void badOptions();
     void busyPollsKeepTheReadCancellable();
     void ffFfAnswersFailReadAndWrite();
+    void neverReadyReadGivesUp();
     void unplugInTheMiddleOfAReadIsAUsbError();
+    void unplugWhileIdleEmptiesTheListWithNoDeviceFound();
     void secondInstrumentIsListed();
 };
 
@@ -127,6 +129,24 @@ void tst_Demo::ffFfAnswersFailReadAndWrite()
     QCOMPARE(f.ui().Status->text(), u" Error !"_s);
     f.ui().Adresse_schreiben->click();
     QCOMPARE(f.ui().Status->text(), u" Fehler !"_s);
+}
+
+void tst_Demo::neverReadyReadGivesUp()
+{
+    std::vector<std::unique_ptr<instrument::SimInstrument>> instruments;
+    WindowFixture f;
+    QVERIFY(f.start([&] { return Demo::makeBackend(instruments, {.busyPolls = 300}); }, 1));
+    f.ui().Adresse_lesen->click();
+    QCOMPARE(f.ui().Status->text(), u" Error !"_s);
+}
+
+void tst_Demo::unplugWhileIdleEmptiesTheListWithNoDeviceFound()
+{
+    std::vector<std::unique_ptr<instrument::SimInstrument>> instruments;
+    WindowFixture f;
+    QVERIFY(f.start([&] { return Demo::makeBackend(instruments, {.unplugAfterSeconds = 1}); }, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(f.ui().ListBox1->count(), 0, 5000);
+    QCOMPARE(f.boxes().texts(), QStringList{u"No connected device found!"_s});
 }
 
 void tst_Demo::unplugInTheMiddleOfAReadIsAUsbError()
