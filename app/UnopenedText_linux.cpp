@@ -7,8 +7,8 @@ QString accessFixText()
 {
     return QStringLiteral(
         "The udev rule 60-lydrano-instruments.rules gives the instruments to the desktop user. "
-        "The package installs it; from the source folder:\n\n"
-        "sudo install -m 644 packaging/linux/60-lydrano-instruments.rules /etc/udev/rules.d/\n"
+        "The package installs it; from the source folder, once built:\n\n"
+        "sudo install -m 644 build/packaging/linux/60-lydrano-instruments.rules /etc/udev/rules.d/\n"
         "sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"
         "Then unplug the instrument and plug it in again.");
 }

@@ -1,11 +1,31 @@
 // The demo program: the same application as LydranoK41_4_Adresse, on the sim
-// backend with one virtual ZENOlite instrument plugged in (DemoInstrument.h).
+// backend with a virtual ZENOlite instrument plugged in (DemoInstrument.h),
+// whose faults its options set (DemoOptions.h; --help lists them).
 
 #include "Application.h"
 #include "DemoInstrument.h"
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
-    std::unique_ptr<instrument::SimInstrument> zenolite; // outlives the windows and their backend
-    return Application::runApplication(argc, argv, [&] { return Demo::makeBackend(zenolite); });
+    QStringList args;
+    for (int n = 1; n < argc; ++n)
+        args << QString::fromLocal8Bit(argv[n]);
+    QString error;
+    const std::optional<Demo::Options> options = Demo::parseOptions(args, &error);
+    if (!options) {
+        std::fprintf(stderr, "LydranoDemo: %s\n%s", qPrintable(error), Demo::UsageText);
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(Demo::UsageText, stdout);
+        return 0;
+    }
+    // The instruments outlive the windows and their backend. The options are
+    // the demo's; the application gets the program name alone.
+    std::vector<std::unique_ptr<instrument::SimInstrument>> instruments;
+    int appArgc = 1;
+    return Application::runApplication(appArgc, argv,
+                                       [&] { return Demo::makeBackend(instruments, *options); });
 }

@@ -2,6 +2,7 @@
 
 #include "HexText.h"
 #include "InstrumentReports.h"
+#include "Privileges.h"
 
 #include <poll.h>
 #include <sys/signalfd.h>
@@ -13,8 +14,8 @@
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 namespace uhidinstrument {
 
@@ -59,6 +60,8 @@ Emulator::~Emulator()
         ::close(signalFd_);
     if (timerFd_ >= 0)
         ::close(timerFd_);
+    if (readyFd_ >= 0)
+        ::close(readyFd_);
 }
 
 void Emulator::logLine(const std::string& line)
@@ -80,13 +83,31 @@ void Emulator::logBlockIfChanged()
 
 bool Emulator::setUp()
 {
+    // /dev/uhid first, then root is given up before any other file is opened.
+    if (const std::string error = device_.open(options_.uhidPath); !error.empty())
+        return fail(error);
+    std::string error;
+    const std::optional<Credentials> target =
+        dropTarget(::geteuid(), std::getenv("SUDO_UID"), std::getenv("SUDO_GID"), &error);
+    if (!error.empty())
+        return fail(error);
+    if (target) {
+        if (error = dropPrivileges(*target); !error.empty())
+            return fail(error);
+    }
     if (!options_.logPath.empty()) {
-        log_ = std::fopen(options_.logPath.c_str(), "a");
-        if (!log_) {
-            std::fprintf(stderr, "uhid-instrument: cannot open log %s: %s\n", options_.logPath.c_str(),
-                         std::strerror(errno));
-            return false;
+        const int fd = openLogFile(options_.logPath);
+        if (fd < 0 || !(log_ = ::fdopen(fd, "a"))) {
+            if (fd >= 0)
+                ::close(fd);
+            return fail("cannot open log " + options_.logPath + ": " + std::strerror(errno));
         }
+    }
+    if (!options_.readyFile.empty()) {
+        readyFd_ = createNewFile(options_.readyFile);
+        if (readyFd_ < 0)
+            return fail("cannot create the ready file " + options_.readyFile + ": " + std::strerror(errno) +
+                        (errno == EEXIST ? " (it must not exist yet)" : ""));
     }
     sigset_t signals;
     sigemptyset(&signals);
@@ -96,19 +117,23 @@ bool Emulator::setUp()
     signalFd_ = signalfd(-1, &signals, SFD_CLOEXEC);
     std::signal(SIGPIPE, SIG_IGN);
 
-    const std::string error = device_.create({
+    error = device_.create({
         .name = options_.product,
         .uniq = options_.serial,
         .phys = phys_,
         .vendorId = options_.vendorId,
         .productId = options_.productId,
         .descriptor = instrumentReportDescriptor(InputReportBytes, options_.outputBytes),
-    }, options_.uhidPath);
-    if (!error.empty()) {
-        std::fprintf(stderr, "uhid-instrument: %s\n", error.c_str());
-        return false;
-    }
+    });
+    if (!error.empty())
+        return fail(error);
     return true;
+}
+
+bool Emulator::fail(const std::string& error)
+{
+    std::fprintf(stderr, "uhid-instrument: %s\n", error.c_str());
+    return false;
 }
 
 bool Emulator::checkReady()
@@ -119,8 +144,12 @@ bool Emulator::checkReady()
     if (node.empty() || ::access(node.c_str(), F_OK) != 0)
         return false;
     node_ = node;
-    if (!options_.readyFile.empty()) {
-        std::ofstream(options_.readyFile) << node_ << '\n';
+    if (readyFd_ >= 0) {
+        const std::string line = node_ + '\n';
+        if (::write(readyFd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            std::fprintf(stderr, "uhid-instrument: cannot write the ready file: %s\n", std::strerror(errno));
+        ::close(readyFd_);
+        readyFd_ = -1;
     }
     std::printf("ready %s\n", node_.c_str());
     std::fflush(stdout);

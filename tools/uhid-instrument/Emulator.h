@@ -34,7 +34,10 @@ public:
     int run();
 
 private:
+    // Opens /dev/uhid, gives up root (Privileges.h), opens the log and the
+    // ready file and creates the device; false (with a message) on a failure.
     bool setUp();
+    bool fail(const std::string& error);
     void handleEvent(const UhidEvent& ev);
     void handleOutput(std::span<const uint8_t> report);
     void handleGetReport(const UhidEvent& ev);
@@ -56,6 +59,7 @@ private:
     std::string commandBuffer_;
     int signalFd_ = -1;
     int timerFd_ = -1;
+    int readyFd_ = -1;            // the ready file, made at the start, written once ready
     bool started_ = false;
     bool quit_ = false;
 };

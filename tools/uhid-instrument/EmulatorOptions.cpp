@@ -41,10 +41,17 @@ Test hooks:
                           quit          destroy the device and end
   --log FILE            append one line per event: start, open, close, stop,
                         out HEX (output report as received), set TYPE NUM HEX,
-                        get TYPE NUM HEX (the reply), in HEX, block HEX, unplug
-  --ready-file FILE     write the hidraw node's path into FILE once it exists
+                        get TYPE NUM HEX (the reply), in HEX, block HEX, unplug;
+                        FILE may not be a symbolic link
+  --ready-file FILE     create FILE at the start (it must not exist yet, not
+                        even as a symbolic link) and write the hidraw node's
+                        path into it once the node exists
   --exit-with-parent    end (as on SIGTERM) when the parent process ends
-  --uhid PATH           uhid device (default /dev/uhid)
+  --uhid PATH           uhid device, a character device (default /dev/uhid)
+
+Run with sudo where /dev/uhid is root's: the emulator opens /dev/uhid, then
+goes on as the user who ran sudo (SUDO_UID, SUDO_GID) before it opens any
+other file.
 )";
 
 namespace {

@@ -1,6 +1,7 @@
 #include "UhidDevice.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,13 +28,32 @@ UhidDevice::~UhidDevice()
     destroy();
 }
 
-std::string UhidDevice::create(const UhidDeviceSpec& spec, const std::string& uhidPath)
+std::string UhidDevice::open(const std::string& uhidPath)
+{
+    struct stat before {};
+    if (::stat(uhidPath.c_str(), &before) != 0)
+        return "cannot open " + uhidPath + ": " + std::strerror(errno);
+    if (!S_ISCHR(before.st_mode))
+        return uhidPath + " is not a character device";
+    fd_ = ::open(uhidPath.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0)
+        return "cannot open " + uhidPath + ": " + std::strerror(errno);
+    // The name may have been replaced between the look and the open.
+    struct stat opened {};
+    if (::fstat(fd_, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != before.st_rdev) {
+        ::close(fd_);
+        fd_ = -1;
+        return uhidPath + " is not a character device";
+    }
+    return {};
+}
+
+std::string UhidDevice::create(const UhidDeviceSpec& spec)
 {
     if (spec.descriptor.size() > HID_MAX_DESCRIPTOR_SIZE)
         return "report descriptor too long";
-    fd_ = ::open(uhidPath.c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0)
-        return "cannot open " + uhidPath + ": " + std::strerror(errno);
+        return "uhid is not open";
 
     uhid_event ev{};
     ev.type = UHID_CREATE2;
@@ -52,6 +72,7 @@ std::string UhidDevice::create(const UhidDeviceSpec& spec, const std::string& uh
         fd_ = -1;
         return error;
     }
+    created_ = true;
     return {};
 }
 
@@ -59,9 +80,12 @@ void UhidDevice::destroy()
 {
     if (fd_ < 0)
         return;
-    uhid_event ev{};
-    ev.type = UHID_DESTROY;
-    write(ev);
+    if (created_) {
+        uhid_event ev{};
+        ev.type = UHID_DESTROY;
+        write(ev);
+        created_ = false;
+    }
     ::close(fd_);
     fd_ = -1;
 }

@@ -49,9 +49,14 @@ public:
     UhidDevice(const UhidDevice&) = delete;
     UhidDevice& operator=(const UhidDevice&) = delete;
 
-    // Opens /dev/uhid and creates the device. Returns an error text, empty on success.
-    std::string create(const UhidDeviceSpec& spec, const std::string& uhidPath = "/dev/uhid");
-    // Sends UHID_DESTROY and closes. Safe to call twice.
+    // Opens the uhid device. uhidPath must name a character device: nothing
+    // else is opened, so that a root process writes its events into no other
+    // file. Returns an error text, empty on success.
+    std::string open(const std::string& uhidPath = "/dev/uhid");
+    // Creates the device on the opened descriptor. Returns an error text,
+    // empty on success.
+    std::string create(const UhidDeviceSpec& spec);
+    // Sends UHID_DESTROY (when created) and closes. Safe to call twice.
     void destroy();
 
     int fd() const { return fd_; }
@@ -73,6 +78,7 @@ private:
     bool write(const uhid_event& ev);
 
     int fd_ = -1;
+    bool created_ = false;
     std::string lastError_;
 };
 

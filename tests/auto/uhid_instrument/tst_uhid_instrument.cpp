@@ -1,14 +1,22 @@
 // The uhid emulator's pure parts: its command line (also used by the "set"
 // control command), the hex text of its log and commands, and its report
-// descriptor read back by the program's own descriptor parser.
+// descriptor read back by the program's own descriptor parser; whom it runs
+// as, and the emulator refusing the files it must not write into.
 
 #include "EmulatorOptions.h"
 #include "HexText.h"
 #include "InstrumentReports.h"
+#include "Privileges.h"
 
 #include "ReportDescriptor.h"
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace uhidinstrument;
 
@@ -46,6 +54,11 @@ private slots:
     void descriptorAsTheProgramReadsIt_data();
     void descriptorAsTheProgramReadsIt();
     void counterReport();
+    void dropTarget_data();
+    void dropTarget();
+    void refusedFiles_data();
+    void refusedFiles();
+    void rootIsGivenUpBeforeOtherFiles();
 };
 
 void TestUhidInstrument::options_data()
@@ -198,6 +211,139 @@ void TestUhidInstrument::counterReport()
     QByteArray expected(64, '\0');
     expected.replace(0, 8, QByteArray::fromHex("0000020200000102"));
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(r.data()), 64).toHex(' '), expected.toHex(' '));
+}
+
+void TestUhidInstrument::dropTarget_data()
+{
+    QTest::addColumn<int>("euid");
+    QTest::addColumn<QByteArray>("sudoUid"); // null: unset
+    QTest::addColumn<QByteArray>("sudoGid");
+    QTest::addColumn<int>("uid"); // -1: stays as it is
+    QTest::addColumn<int>("gid");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a user: nothing to give up") << 1000 << QByteArray("1000") << QByteArray("1000") << -1 << -1 << false;
+    QTest::newRow("root via sudo: the sudo user") << 0 << QByteArray("1000") << QByteArray("1001") << 1000 << 1001 << false;
+    QTest::newRow("root itself: root") << 0 << QByteArray() << QByteArray() << -1 << -1 << false;
+    QTest::newRow("sudo by root: root") << 0 << QByteArray("0") << QByteArray("0") << -1 << -1 << false;
+    QTest::newRow("SUDO_GID missing: refused") << 0 << QByteArray("1000") << QByteArray() << -1 << -1 << true;
+    QTest::newRow("SUDO_UID not a number: refused") << 0 << QByteArray("alice") << QByteArray("1000") << -1 << -1 << true;
+    QTest::newRow("SUDO_UID empty: refused") << 0 << QByteArray("") << QByteArray("1000") << -1 << -1 << true;
+    QTest::newRow("SUDO_UID -1: refused") << 0 << QByteArray("4294967295") << QByteArray("1000") << -1 << -1 << true;
+}
+
+void TestUhidInstrument::dropTarget()
+{
+    QFETCH(int, euid);
+    QFETCH(QByteArray, sudoUid);
+    QFETCH(QByteArray, sudoGid);
+    QFETCH(int, uid);
+    QFETCH(int, gid);
+    QFETCH(bool, refused);
+    std::string error;
+    const auto target = uhidinstrument::dropTarget(uid_t(euid), sudoUid.isNull() ? nullptr : sudoUid.constData(),
+                                                   sudoGid.isNull() ? nullptr : sudoGid.constData(), &error);
+    QCOMPARE(!error.empty(), refused);
+    QCOMPARE(target.has_value(), uid >= 0);
+    if (target) {
+        QCOMPARE(int(target->uid), uid);
+        QCOMPARE(int(target->gid), gid);
+    }
+}
+
+// Each row gives the emulator one file it must refuse, sets the file up in a
+// fresh folder, and names what must be left as it was: `guarded` keeps its
+// content ("" : it must not come into being). /dev/null stands in for
+// /dev/uhid where the row is about another file; the emulator never gets to
+// create a device then.
+void TestUhidInstrument::refusedFiles_data()
+{
+    QTest::addColumn<QStringList>("args");   // "DIR" is the folder
+    QTest::addColumn<QString>("setUp");      // regular | fifo | symlink-to-regular | dangling | existing
+    QTest::addColumn<QString>("guarded");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("--uhid a regular file") << QStringList{"--uhid", "DIR/file"} << "regular" << "file"
+                                           << "is not a character device";
+    QTest::newRow("--uhid a link to a regular file") << QStringList{"--uhid", "DIR/link"} << "symlink-to-regular"
+                                                     << "file" << "is not a character device";
+    QTest::newRow("--uhid a fifo") << QStringList{"--uhid", "DIR/fifo"} << "fifo" << "" << "is not a character device";
+    QTest::newRow("--log a link to a new file") << QStringList{"--uhid", "/dev/null", "--log", "DIR/link"}
+                                                << "dangling" << "" << "cannot open log";
+    QTest::newRow("--log a link to a file") << QStringList{"--uhid", "/dev/null", "--log", "DIR/link"}
+                                            << "symlink-to-regular" << "file" << "cannot open log";
+    QTest::newRow("--ready-file existing") << QStringList{"--uhid", "/dev/null", "--ready-file", "DIR/file"}
+                                           << "existing" << "file" << "must not exist yet";
+    QTest::newRow("--ready-file a link to a new file") << QStringList{"--uhid", "/dev/null", "--ready-file", "DIR/link"}
+                                                       << "dangling" << "" << "must not exist yet";
+}
+
+void TestUhidInstrument::refusedFiles()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, setUp);
+    QFETCH(QString, guarded);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("file");
+    const QByteArray content = "kept as it was\n";
+    if (setUp == "regular" || setUp == "symlink-to-regular" || setUp == "existing") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    if (setUp == "symlink-to-regular")
+        QVERIFY(QFile::link(file, dir.filePath("link")));
+    if (setUp == "dangling")
+        QVERIFY(QFile::link(dir.filePath("target"), dir.filePath("link")));
+    if (setUp == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    args.replaceInStrings(QStringLiteral("DIR"), dir.path());
+
+    QProcess emulator;
+    emulator.start(QStringLiteral(UHID_INSTRUMENT), args);
+    QVERIFY(emulator.waitForFinished(10000));
+    QCOMPARE(emulator.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(emulator.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(emulator.readAllStandardError());
+    QVERIFY2(error.contains(message), qPrintable(error));
+    if (guarded.isEmpty()) {
+        QVERIFY2(!QFileInfo::exists(dir.filePath("target")), "the link's target was made");
+    } else {
+        QFile f(dir.filePath(guarded));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+    }
+}
+
+// Run as root with sudo's variables: the log and the ready file belong to the
+// sudo user, so they were made after root was given up (and the uhid node,
+// opened before, was root's to open).
+void TestUhidInstrument::rootIsGivenUpBeforeOtherFiles()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                  QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    const QString log = dir.filePath("log");
+    const QString ready = dir.filePath("ready");
+    QProcess emulator;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SUDO_UID", "65534");
+    env.insert("SUDO_GID", "65534");
+    emulator.setProcessEnvironment(env);
+    emulator.start(QStringLiteral(UHID_INSTRUMENT), {"--uhid", "/dev/null", "--log", log, "--ready-file", ready});
+    // /dev/null ends the emulator at its first read (end of file), after the files were made.
+    QVERIFY(emulator.waitForFinished(10000));
+    const QString error = QString::fromLocal8Bit(emulator.readAllStandardError());
+    QVERIFY2(error.contains("reading uhid"), qPrintable(error));
+    for (const QString& path : {log, ready}) {
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_uid, uid_t(65534));
+        QCOMPARE(st.st_gid, gid_t(65534));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUhidInstrument)

@@ -1,0 +1,91 @@
+// The files made from the instrument table: the exact lines for a table row,
+// one line per instrument, and the template expansion around them.
+
+#include "InstrumentFiles.h"
+#include "InstrumentIds.h"
+
+#include <QTest>
+
+using namespace instrumentfiles;
+
+namespace {
+
+QStringList linesOf(const std::string& text)
+{
+    return QString::fromStdString(text).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestInstrumentFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void hidIdPrefixIsTheKernelsName_data();
+    void hidIdPrefixIsTheKernelsName();
+    void oneLinePerInstrument();
+    void expand_data();
+    void expand();
+};
+
+void TestInstrumentFiles::hidIdPrefixIsTheKernelsName_data()
+{
+    QTest::addColumn<int>("vendor");
+    QTest::addColumn<int>("product");
+    QTest::addColumn<QString>("prefix");
+    // The kernel prints bus, vendor and product as %04X: upper case, zero-padded.
+    QTest::newRow("upper-case hex") << 0x152A << 0x83F0 << "0003:152A:83F0";
+    QTest::newRow("leading zeros kept") << 0x045B << 0x0020 << "0003:045B:0020";
+}
+
+void TestInstrumentFiles::hidIdPrefixIsTheKernelsName()
+{
+    QFETCH(int, vendor);
+    QFETCH(int, product);
+    QFETCH(QString, prefix);
+    QCOMPARE(QString::fromStdString(hidIdPrefix(uint16_t(vendor), uint16_t(product))), prefix);
+}
+
+void TestInstrumentFiles::oneLinePerInstrument()
+{
+    const QStringList rules = linesOf(udevRuleLines());
+    const QStringList modaliases = linesOf(modaliasLines("    "));
+    const QStringList ids = QString::fromStdString(hidIds()).split(u' ');
+    QCOMPARE(rules.size(), qsizetype(InstrumentIds.size()));
+    QCOMPARE(modaliases.size(), qsizetype(InstrumentIds.size()));
+    QCOMPARE(ids.size(), qsizetype(InstrumentIds.size()));
+    for (size_t n = 0; n < InstrumentIds.size(); ++n) {
+        const char* const v = InstrumentIds[n].vendorId == 0x045B ? "045B" : "152A";
+        const QString product = QString::asprintf("%04X", InstrumentIds[n].productId);
+        QCOMPARE(rules[n], QStringLiteral("SUBSYSTEM==\"hidraw\", KERNELS==\"0003:%1:%2.*\", TAG+=\"uaccess\"")
+                               .arg(QLatin1String(v), product));
+        QCOMPARE(modaliases[n], QStringLiteral("    <modalias>usb:v%1p%2d*</modalias>").arg(QLatin1String(v), product));
+        QCOMPARE(ids[n], QStringLiteral("0003:%1:%2").arg(QLatin1String(v), product));
+    }
+}
+
+void TestInstrumentFiles::expand_data()
+{
+    QTest::addColumn<QString>("templateText");
+    QTest::addColumn<QString>("expected");
+    const QString rules = QString::fromStdString(udevRuleLines());
+    const QString ids = QString::fromStdString(hidIds());
+    QTest::newRow("no placeholder: unchanged") << "a\nb" << "a\nb";
+    QTest::newRow("rule lines in place of their line") << "# head\n@UDEV_RULES@\nend\n" << "# head\n" + rules + "end\n";
+    QTest::newRow("rule placeholder as the last line, no newline") << "x\n@UDEV_RULES@" << "x\n" + rules;
+    QTest::newRow("modaliases take the placeholder's indent")
+        << "<provides>\n  @APPSTREAM_MODALIASES@\n</provides>\n"
+        << "<provides>\n" + QString::fromStdString(modaliasLines("  ")) + "</provides>\n";
+    QTest::newRow("line placeholder inside a line stays") << "x @UDEV_RULES@\n" << "x @UDEV_RULES@\n";
+    QTest::newRow("ids within a line, each place")
+        << "a=\"@INSTRUMENT_HID_IDS@\" b=@INSTRUMENT_HID_IDS@\n" << "a=\"" + ids + "\" b=" + ids + "\n";
+}
+
+void TestInstrumentFiles::expand()
+{
+    QFETCH(QString, templateText);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(instrumentfiles::expand(templateText.toStdString())), expected);
+}
+
+QTEST_APPLESS_MAIN(TestInstrumentFiles)
+#include "tst_instrumentfiles.moc"
