@@ -5,6 +5,7 @@
 
 #include "DeviceDisplayName.h"
 #include "protocol/InstrumentIds.h"
+#include "protocol/Reports.h"
 #include "ui_HIDReader.h"
 
 #include <QCloseEvent>
@@ -112,11 +113,11 @@ private:
 
 int appendReportPayload(std::span<const uint8_t> data, std::span<uint8_t> buffer, int pos)
 {
-    if (data.size() < 4 || pos < 0 || static_cast<size_t>(pos) >= buffer.size())
+    if (pos < 0 || static_cast<size_t>(pos) >= buffer.size())
         return pos;
-    const size_t claimed = 2u * data[3];
-    const size_t n = std::min({claimed, data.size() - 4, buffer.size() - static_cast<size_t>(pos)});
-    std::copy_n(data.begin() + 4, n, buffer.begin() + pos);
+    const std::span<const uint8_t> payload = hidprotocol::readReportData(data).payload;
+    const size_t n = std::min(payload.size(), buffer.size() - static_cast<size_t>(pos));
+    std::copy_n(payload.begin(), n, buffer.begin() + pos);
     return pos + static_cast<int>(n);
 }
 

@@ -39,19 +39,15 @@ inline constexpr int FrameSize = 200001;
 // device sends on its own can land among the answer bytes.
 extern std::array<uint8_t, RxBufferSize> RxBuffer;
 
-// Appends the payload of one input report in the layout of the instruments'
-// response reports to buffer at pos and returns the new position. data holds
-// the bytes after the report ID: data[3] is a count of 16-bit words, the
-// payload (2 x count bytes) starts at data[4].
+// Appends the payload of one input report's data (the bytes after the report
+// ID, read by hidprotocol::readReportData: the 2 x count bytes from data byte
+// 4, as far as data holds them) to buffer at pos and returns the new position.
 //
 //   data = 01 20 00 02 AA BB CC DD 00 ..., pos 10 -> buffer[10..13] = AA BB CC DD, returns 14
 //
-// Only bytes that are there are copied and only where they fit: a count that
-// claims more than data holds copies what data holds, and bytes that do not
-// fit before the end of buffer are dropped. The position advances by the
-// bytes copied, so it never passes buffer.size() and buffer[0 .. result-1]
-// holds nothing but appended bytes. A report shorter than 4 bytes has no
-// count and appends nothing.
+// Bytes that do not fit before the end of buffer are dropped. The position
+// advances by the bytes copied, so it never passes buffer.size() and
+// buffer[0 .. result-1] holds nothing but appended bytes.
 int appendReportPayload(std::span<const uint8_t> data, std::span<uint8_t> buffer, int pos);
 
 // A supported instrument that is present but could not be opened: its
