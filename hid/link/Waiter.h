@@ -10,8 +10,11 @@
 //   * VirtualClock, for tests and the fuzz target: one pass of the pump and
 //     the pause counted, not waited, so 300 busy polls take no real time.
 
+#include "MessagePump.h"
+
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace hidlink {
 
@@ -34,7 +37,7 @@ public:
     using StopQuery = std::function<bool()>;
     explicit PumpWaiter(StopQuery stop = {}) : stop_(std::move(stop)) {}
 
-    void pause(uint16_t ms) override;
+    void pause(uint16_t ms) override { MessagePump::msecDelay(ms); }
     bool stopRequested() override { return stop_ && stop_(); }
 
 private:
@@ -45,7 +48,12 @@ private:
 // pending events once and adds its milliseconds to elapsedMs().
 class VirtualClock : public Waiter {
 public:
-    void pause(uint16_t ms) override;
+    void pause(uint16_t ms) override
+    {
+        MessagePump::processPending();
+        elapsedMs_ += ms;
+        ++pauses_;
+    }
 
     uint64_t elapsedMs() const { return elapsedMs_; }
     int pauses() const { return pauses_; }
