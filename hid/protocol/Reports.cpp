@@ -99,6 +99,16 @@ bool appendAnswer(std::span<uint8_t> buffer, size_t& count, std::span<const uint
     return true;
 }
 
+int appendReportPayload(std::span<const uint8_t> data, std::span<uint8_t> buffer, int pos)
+{
+    if (pos < 0 || static_cast<size_t>(pos) >= buffer.size())
+        return pos;
+    const std::span<const uint8_t> payload = readReportData(data).payload;
+    const size_t n = std::min(payload.size(), buffer.size() - static_cast<size_t>(pos));
+    std::copy_n(payload.begin(), n, buffer.begin() + pos);
+    return pos + static_cast<int>(n);
+}
+
 bool answerContinues(uint8_t total, size_t count)
 {
     return total == MoreReportsFollow || 2 * size_t{total} > count;

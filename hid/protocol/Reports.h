@@ -126,6 +126,17 @@ inline constexpr size_t MaxAnswerBytes = 2 * 65535;
 // writing nothing, when they would pass min(buffer size, MaxAnswerBytes).
 bool appendAnswer(std::span<uint8_t> buffer, size_t& count, std::span<const uint8_t> answer);
 
+// Appends the payload of one input report's data (the bytes after the report
+// ID, read by readReportData: the 2 x count bytes from data byte
+// 4, as far as data holds them) to buffer at pos and returns the new position.
+//
+//   data = 01 20 00 02 AA BB CC DD 00 ..., pos 10 -> buffer[10..13] = AA BB CC DD, returns 14
+//
+// Bytes that do not fit before the end of buffer are dropped. The position
+// advances by the bytes copied, so it never passes buffer.size() and
+// buffer[0 .. result-1] holds nothing but appended bytes.
+int appendReportPayload(std::span<const uint8_t> data, std::span<uint8_t> buffer, int pos);
+
 // Whether the instrument announces more answer words than collected:
 // 2 x T > count, or T is 255.
 bool answerContinues(uint8_t total, size_t count);
