@@ -99,8 +99,12 @@ private:
 
     std::optional<Failure> stopped() const
     {
-        if (waiter_.stopRequested())
-            return Failure::Stopped;
+        try {
+            if (waiter_.stopRequested())
+                return Failure::Stopped;
+        } catch (...) {
+            return Failure::WaitFailed;
+        }
         return std::nullopt;
     }
 

@@ -13,9 +13,10 @@
 //   3. the result: the answer as the last report fetched left it (a data,
 //      measurement or busy answer), or the reason the exchange failed.
 // The bytes are built and judged by the pure functions of Reports.h; this
-// class only moves them and decides the ending. Errors are values: nothing
-// leaves run() as an exception. A failure of the device object in a transfer
-// and one of a handler run in a pause end the exchange like its own failures.
+// class only moves them and decides the ending. Errors are values: a failure
+// of the device object in a transfer, or of the waiter (a handler run in a
+// pause, the stop query), ends the exchange like its own failures do, as a
+// Failure; only running out of memory would leave run() as an exception.
 //
 // Bounds, beyond the 300 polls per output report:
 //   * at most MaxFollowUps follow-up requests (see Exchange.cpp);
@@ -59,7 +60,7 @@ enum class Failure : uint8_t {
     TooManyFollowUps, // more still announced after MaxFollowUps requests
     AnswerTooLong,    // the answer would pass the collection bound
     TransferFailed,   // the device object failed (threw) in a transfer
-    WaitFailed,       // a handler failed (threw) in a pause
+    WaitFailed,       // the waiter failed (threw): a handler in a pause, the stop query
     Stopped,          // the waiter asked to stop
 };
 

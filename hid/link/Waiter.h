@@ -27,7 +27,8 @@ public:
     virtual void pause(uint16_t ms) = 0;
 
     // Asked before every output report and after every pause; once true the
-    // exchange sends nothing more and ends as failed (Failure::Stopped).
+    // exchange sends nothing more and ends as failed (Failure::Stopped). A
+    // throw here ends it as Failure::WaitFailed.
     virtual bool stopRequested() { return false; }
 };
 
