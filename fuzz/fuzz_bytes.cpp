@@ -14,11 +14,10 @@
 
 #include "AddressBlock.h"
 #include "EmulatorOptions.h"
-#include "HIDReader.h"
 #include "HexText.h"
 #include "ReportDescriptor.h"
-#include "protocol/Reports.h"
-#include "protocol/ResponseFrame.h"
+#include "Reports.h"
+#include "ResponseFrame.h"
 
 #include <algorithm>
 #include <array>
@@ -178,7 +177,7 @@ void appending(Input in)
 
     Bytes rx(size, 0xEE);
     const int pos = data.empty() ? 0 : int(data[0] % (size + 1));
-    const int next = HIDReader::appendReportPayload(data, rx, pos);
+    const int next = hidprotocol::appendReportPayload(data, rx, pos);
     FUZZ_CHECK(next >= pos && next <= int(size));
     const size_t copied = size_t(next - pos);
     const size_t offered = data.size() > 4 ? std::min(2 * size_t(data[3]), data.size() - 4) : 0;

@@ -1,15 +1,16 @@
-// libFuzzer target: the command exchange (THID_Unit::SendCommand through the
-// real controller and the sim backend) against an instrument whose every
-// input report the fuzz input scripts.
+// libFuzzer target: the command exchange of the device link
+// (hidlink::CommandExchange, through the real controller and the sim backend)
+// against an instrument whose every input report the fuzz input scripts.
+// Its waiter is instant: a pause is one pass of the event loop, counted, not
+// waited, so the 300-poll and 255-follow-up bounds take no time.
 //
 // Input:
 //   bytes 0-1  OutLen, high byte first, taken mod 1100 (0, 8 and 519+ included)
 //   bytes 2-3  words, high byte first, taken mod 600 (the payload given is a
 //              1025-byte buffer, so more than 512 words reach past it)
 //   bytes 4-5  command
-//   byte 6     flags: 01 sets fail; 02 the OnData handler refuses the first
-//              frame; 04 it refuses every frame (the exception then leaves
-//              SendCommand, as it should, and is caught here)
+//   byte 6     flags: 01 sets fail; 02 the waiter asks to stop after the
+//              first pause; 04 the first pause fails (a handler run in it throws)
 //   7..        input reports, 64 bytes each (the last one zero-padded), served
 //              to the fetches in order and from the start again when used up,
 //              so a short script describes an instrument that repeats itself
@@ -18,52 +19,36 @@
 // After MaxFetches fetches in one input every further fetch fails, which ends
 // the exchange quickly; the 300-poll and 255-follow-up bounds lie below that.
 //
-// The exchange's 20 ms waits would make each run take seconds, so this target
-// links its own MessagePump (below) whose wait is a single pass of the event
-// loop. The program and the tests link MessagePump.cpp; nothing in the code
-// under test changes.
-//
 // Checked after every run: each output report had OutLen bytes and report ID
-// 0; OnData was raised once (twice after a refusal); the frame is an error
-// frame, a data frame whose checksum holds, or a measurement frame, and
-// FrameLength lies inside Frame.
+// 0; a refused length or payload sent nothing; a failure is one the input can
+// cause (a stop or a failed pause only when asked for, never a missing
+// device or a failed transfer); an answer gives a frame inside the 200001-byte
+// frame buffer that is an error frame, a data frame whose checksum holds, or a
+// measurement frame.
 
-#include "HIDReader.h"
-#include "MessagePump.h"
-#include "platform/sim/SimBackend.h"
-#include "protocol/Reports.h"
-#include "protocol/ResponseFrame.h"
+#include "Exchange.h"
+#include "HidController.h"
+#include "Reports.h"
+#include "ResponseFrame.h"
+#include "sim/SimBackend.h"
 
-#include <QApplication>
-#include <QListWidget>
+#include <QCoreApplication>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
-namespace MessagePump {
-
-void processPending()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void msecDelay(uint16_t)
-{
-    processPending();
-}
-
-} // namespace MessagePump
-
 namespace {
 
-using HIDReader::THID_Unit;
+using hidlink::Failure;
 
 constexpr int MaxFetches = 2000;
 constexpr size_t HeaderSize = 7;
-constexpr size_t ReportSize = 64;
+constexpr size_t ReportSize = hidprotocol::InputReportSize;
+constexpr size_t FrameSize = 200001;
 
 #define FUZZ_CHECK(condition) \
     do {                      \
@@ -80,36 +65,38 @@ struct Script {
     int outLen = 65;
     int badReports = 0; // output reports of the wrong length or report ID
     int sets = 0;
+    int setsAfterPause = 0;
 };
 
 Script script;
 
-class Subscriber : public QObject {
+// The instant waiter, with the stop and the failure the flags ask for.
+class ScriptedWaiter : public hidlink::Waiter {
 public:
-    THID_Unit* unit = nullptr;
-    std::vector<bool> failureFrames; // per raise: was it the failed exchange's frame
-    int refusals = 0;
+    bool stopAfterPause = false;
+    bool failPause = false;
+    int pauses = 0;
 
-    void onData(QObject*)
+    void pause(uint16_t) override
     {
-        FUZZ_CHECK(unit->FrameLength > 0 && unit->FrameLength <= HIDReader::FrameSize);
-        const auto& f = unit->Frame;
-        failureFrames.push_back(unit->FrameLength == 6 && f[0] == 0xFF && f[1] == 0xFF && f[2] == 0 && f[3] == 0);
-        if (refusals > 0) {
-            --refusals;
-            throw std::runtime_error("frame refused");
-        }
+        QCoreApplication::processEvents();
+        ++pauses;
+        if (failPause)
+            throw std::runtime_error("handler failed in the pause");
     }
+    bool stopRequested() override { return stopAfterPause && pauses > 0; }
 };
 
 struct Rig {
-    std::unique_ptr<QApplication> app;
+    std::unique_ptr<QCoreApplication> app;
     std::shared_ptr<hidplatform::SimDevice> device;
-    std::unique_ptr<THID_Unit> unit;
-    Subscriber subscriber;
+    std::unique_ptr<hidplatform::HidController> controller;
+    std::unique_ptr<hidplatform::HidDevice> handedOut;
+    std::array<uint8_t, FrameSize> frame{};
 };
 
 Rig* rig = nullptr;
+ScriptedWaiter* waiter = nullptr;
 
 bool serveFetch(std::span<uint8_t> report)
 {
@@ -127,21 +114,19 @@ bool serveFetch(std::span<uint8_t> report)
 bool takeSet(std::span<const uint8_t> report)
 {
     ++script.sets;
+    if (waiter->pauses > 0)
+        ++script.setsAfterPause;
     if (int(report.size()) != script.outLen || report.empty() || report[0] != 0)
         ++script.badReports;
     return !script.setsFail;
 }
 
-void checkFrame(const THID_Unit& unit)
+void checkFrame(const std::array<uint8_t, FrameSize>& frame, int32_t length)
 {
-    const int32_t length = unit.FrameLength;
-    const auto& frame = unit.Frame;
-    FUZZ_CHECK(length > 0 && length <= HIDReader::FrameSize);
+    FUZZ_CHECK(length > 0 && size_t(length) <= frame.size());
     const bool error = frame[0] == 0xFF && frame[1] == 0xFF && frame[2] == 0 && frame[3] == 0;
-    if (length == 4 || length == 6) {
-        if (error)
-            return;
-    }
+    if (length == 4 && error)
+        return;
     if (frame[0] == 5 && frame[1] == 4 && frame[2] == 3 && frame[3] == 2 && length >= 5)
         return; // measurement frame: C + 5 with C even, never 2N + 6 for its N of 770
     const int32_t words = frame[2] << 8 | frame[3];
@@ -150,27 +135,36 @@ void checkFrame(const THID_Unit& unit)
     FUZZ_CHECK(hidprotocol::checksum(body) == (frame[size_t(length) - 2] << 8 | frame[size_t(length) - 1]));
 }
 
+void checkFailure(Failure failure, int w, uint16_t words)
+{
+    const bool refused = !hidprotocol::usableWordsPerReport(w) || words > 512;
+    FUZZ_CHECK(refused == (failure == Failure::RefusedLength || failure == Failure::PayloadTooShort));
+    FUZZ_CHECK(failure != Failure::NoDevice && failure != Failure::TransferFailed);
+    if (failure == Failure::Stopped)
+        FUZZ_CHECK(waiter->stopAfterPause && waiter->pauses == 1 && script.setsAfterPause == 0);
+    if (failure == Failure::WaitFailed)
+        FUZZ_CHECK(waiter->failPause && waiter->pauses == 1 && script.setsAfterPause == 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "fuzz_sendcommand";
     static char* argv[] = {name, nullptr};
     rig = new Rig; // lives to the end of the process
-    rig->app = std::make_unique<QApplication>(argc, argv);
+    waiter = new ScriptedWaiter;
+    rig->app = std::make_unique<QCoreApplication>(argc, argv);
 
     auto backend = std::make_unique<hidplatform::SimBackend>();
     rig->device = backend->plug({.vendorId = 0x152A, .productId = 0x83F0, .product = "Tormel7"});
     rig->device->onGetInputReport = serveFetch;
     rig->device->onSetOutputReport = takeSet;
-    rig->unit = std::make_unique<THID_Unit>(std::move(backend));
-    rig->subscriber.unit = rig->unit.get();
-    rig->unit->OnData = TNotifyEvent(&rig->subscriber, &Subscriber::onData);
-    while (rig->unit->DevListBox->count() == 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    if (!rig->unit->SelectDevice(QStringLiteral("Tormel7")))
+    rig->controller = std::make_unique<hidplatform::HidController>(std::move(backend));
+    rig->controller->rescan();
+    rig->handedOut = rig->controller->checkOutNext();
+    if (!rig->handedOut)
         std::abort();
     return 0;
 }
@@ -179,8 +173,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < HeaderSize)
         return -1; // not a usable input: keep it out of the corpus
-    THID_Unit& unit = *rig->unit;
-    FUZZ_CHECK(unit.CurrentDevice != nullptr);
 
     script = Script{};
     script.outLen = (data[0] << 8 | data[1]) % 1100;
@@ -188,40 +180,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto command = uint16_t(data[4] << 8 | data[5]);
     const uint8_t flags = data[6];
     script.setsFail = flags & 0x01;
+    *waiter = ScriptedWaiter{};
+    waiter->stopAfterPause = flags & 0x02;
+    waiter->failPause = flags & 0x04;
     script.reports.assign(data + HeaderSize, data + size);
     script.reports.resize((script.reports.size() + ReportSize - 1) / ReportSize * ReportSize, 0);
     rig->device->spec().outputReportLength = script.outLen;
 
-    Subscriber& subscriber = rig->subscriber;
-    subscriber.failureFrames.clear();
-    const int refusals = (flags & 0x04) ? 2 : (flags & 0x02) ? 1 : 0;
-    subscriber.refusals = refusals;
-
     const std::vector<uint8_t> payload(1025, 0x5A); // exactly SendBuf's size: reads past it trip ASan
-    bool escaped = false;
-    try {
-        unit.SendCommand(command, payload, words);
-    } catch (const std::runtime_error&) {
-        escaped = true;
-    }
-
-    // OnData: once; after a refused frame once more with the failed
-    // exchange's frame; a refusal of that frame leaves SendCommand.
-    const auto& raised = subscriber.failureFrames;
-    if (refusals == 0)
-        FUZZ_CHECK(raised.size() == 1 && !escaped);
-    else if (raised.at(0))
-        FUZZ_CHECK(raised.size() == 1 && escaped);
-    else
-        FUZZ_CHECK(raised.size() == 2 && raised[1] && escaped == (refusals == 2));
+    hidplatform::HidDevice* device = rig->handedOut.get();
+    const hidlink::ExchangeResult result =
+        hidlink::CommandExchange([device] { return device; }, *waiter).run(command, payload, words);
 
     FUZZ_CHECK(script.badReports == 0);
     const int w = hidprotocol::wordsPerReport(script.outLen);
-    if (!hidprotocol::usableWordsPerReport(w) || words > 512) {
-        FUZZ_CHECK(script.sets == 0 && raised.at(0));
-    } else {
-        FUZZ_CHECK(script.sets <= words / w + 1 + 255);
+    if (result.failed()) {
+        checkFailure(result.failure(), w, words);
+        if (result.failure() == Failure::RefusedLength || result.failure() == Failure::PayloadTooShort)
+            FUZZ_CHECK(script.sets == 0);
+        return 0;
     }
-    checkFrame(unit);
+    FUZZ_CHECK(hidprotocol::usableWordsPerReport(w) && words <= 512);
+    FUZZ_CHECK(script.sets <= words / w + 1 + 255);
+    FUZZ_CHECK(result.answer()->bytes.size() <= 256 * 2 * hidprotocol::MaxWordsPerInputReport);
+    checkFrame(rig->frame, hidlink::writeAnswerFrame(*result.answer(), rig->frame));
     return 0;
 }

@@ -1,10 +1,11 @@
-// The HID window's device registry and tester view. The command exchange
-// (SendCommand, MSecDelay) is in HIDReader_SendCommand.cpp.
+// The HID window: the registry's tester view and its events. The registry's
+// rules are in link/DeviceRegistry.cpp, the command exchange's hand-over
+// (SendCommand, MSecDelay) in HIDReader_SendCommand.cpp.
 
 #include "HIDReader.h"
 
 #include "DeviceDisplayName.h"
-#include "protocol/InstrumentIds.h"
+#include "Reports.h"
 #include "ui_HIDReader.h"
 
 #include <QCloseEvent>
@@ -26,8 +27,6 @@ namespace {
 
 using hidplatform::HidDevice;
 
-// Input reports the driver keeps for each listed device, on each of its handles.
-constexpr int InputQueueLength = 128;
 constexpr int ItemHeight = 16;
 constexpr int FontPixelSize = 13;
 
@@ -110,18 +109,8 @@ private:
 
 } // namespace
 
-int appendReportPayload(std::span<const uint8_t> data, std::span<uint8_t> buffer, int pos)
-{
-    if (data.size() < 4 || pos < 0 || static_cast<size_t>(pos) >= buffer.size())
-        return pos;
-    const size_t claimed = 2u * data[3];
-    const size_t n = std::min({claimed, data.size() - 4, buffer.size() - static_cast<size_t>(pos)});
-    std::copy_n(data.begin() + 4, n, buffer.begin() + pos);
-    return pos + static_cast<int>(n);
-}
-
 THID_Unit::THID_Unit(std::unique_ptr<hidplatform::Backend> backend, QWidget* parent)
-    : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::THID_Unit>())
+    : QWidget(parent, Qt::Window), DeviceRegistry(std::move(backend)), ui_(std::make_unique<Ui::THID_Unit>())
 {
     ui_->setupUi(this);
     DevListBox = ui_->DevListBox;
@@ -134,9 +123,10 @@ THID_Unit::THID_Unit(std::unique_ptr<hidplatform::Backend> backend, QWidget* par
     setAttribute(Qt::WA_QuitOnClose, false);
     centreOnScreen(this);
 
-    HidCtl = new hidplatform::HidController(std::move(backend), this);
     HidCtl->onDeviceChange = [this](hidplatform::HidController* sender) { HidCtlDeviceChange(sender); };
-    HidCtl->setOnDeviceData(showReadHandler());
+    setReportHandler([this](HidDevice* device, uint8_t reportId, const uint8_t* bytes, uint16_t size) {
+        ShowRead(device, reportId, bytes, size);
+    });
 
     // The list's row-change signal carries the user's changes only: every
     // selection this unit makes from code is made under a signal blocker.
@@ -154,56 +144,52 @@ THID_Unit::THID_Unit(std::unique_ptr<hidplatform::Backend> backend, QWidget* par
 THID_Unit::~THID_Unit()
 {
     disconnect(DevListBox, nullptr, this, nullptr);
-    HidCtl->onDeviceChange = nullptr;
-    HidCtl->setOnDeviceData(nullptr);
-    CurrentDevice = nullptr;
-    // Every reader stops here, while the controller (a child of the window,
-    // deleted after this body) is still there to take its devices back.
-    destroyDeviceObjects();
+    shutDown(); // every reader stops while the window is still whole
     if (HID_Unit == this)
         HID_Unit = nullptr;
 }
 
 void THID_Unit::HidCtlDeviceChange(QObject*)
 {
-    if (CurrentDevice) {
-        // A transfer may be talking to it: keep every device object as it is.
-        if (CurrentDevice->pluggedIn())
-            return;
-        // Cleared before the event: a rebuild nested in the subscriber's
-        // dialog must not report the same loss again.
-        CurrentDevice = nullptr;
-        if (OnError) {
-            try {
-                OnError(this);
-            } catch (...) {
-                // The subscriber's failure does not stop the rebuild.
-            }
-        }
+    switch (beginRebuild()) {
+    case Change::Skipped:
+        return;
+    case Change::CurrentGone:
+        raiseOnError();
+        break;
+    case Change::Rebuild:
+        break;
     }
+    rebuild();
+    fillList();
+    if (OnChangeList)
+        OnChangeList(this); // the subscriber's failures are its caller's
+}
 
-    MatchingDevices.clear();
-    UnopenedInstruments.clear();
-    destroyDeviceObjects();
+void THID_Unit::raiseOnError()
+{
+    if (!OnError)
+        return;
+    try {
+        OnError(this);
+    } catch (...) {
+        // The subscriber's failure does not stop the rebuild.
+    }
+}
+
+void THID_Unit::fillList()
+{
     {
         const QSignalBlocker blocker(DevListBox);
         DevListBox->clear();
     }
-
-    while (std::unique_ptr<HidDevice> device = HidCtl->checkOutNext()) {
-        auto* item = new QListWidgetItem(DeviceDisplayName(*device));
+    for (int row = 0; row < rowCount(); ++row) {
+        auto* item = new QListWidgetItem(rowTexts()[row]);
         item->setSizeHint(QSize(0, ItemHeight));
+        if (!opened(row)) // a device that could not be opened: shown, not selectable
+            item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
         DevListBox->addItem(item);
-        if (isInstrument(device->vendorId(), device->productId()))
-            MatchingDevices.append(item->text());
-        device->setNumInputBuffers(InputQueueLength);
-        device->setNumOverlappedBuffers(InputQueueLength);
-        devices_.push_back(std::move(device)); // attached to the item of the same row
     }
-    listUnopenedDevices();
-
-    if (OnChangeList)
-        OnChangeList(this); // the subscriber's failures are its caller's
 }
 
 QString THID_Unit::DeviceDisplayName(const HidDevice& device) const
@@ -214,41 +200,25 @@ QString THID_Unit::DeviceDisplayName(const HidDevice& device) const
 bool THID_Unit::SelectDevice(const QString& name)
 {
     try {
-        for (int row = 0; row < DevListBox->count(); ++row) {
-            if (DevListBox->item(row)->text() != name)
-                continue;
-            {
-                const QSignalBlocker blocker(DevListBox);
-                DevListBox->setCurrentRow(row); // single selection: selects it alone
-            }
-            DevListBoxClick(DevListBox);
-            return true;
+        const int row = rowOf(name);
+        if (row < 0)
+            return false;
+        {
+            const QSignalBlocker blocker(DevListBox);
+            DevListBox->setCurrentRow(row); // single selection: selects it alone
         }
+        DevListBoxClick(DevListBox);
+        return true;
     } catch (...) {
         // A failure during the search means no device was made current.
     }
     return false;
 }
 
-void THID_Unit::ReleaseDevice()
-{
-    CurrentDevice = nullptr;
-}
-
 void THID_Unit::DevListBoxClick(QObject*)
 {
-    if (CurrentDevice)
-        CurrentDevice->setOnData(nullptr); // stops its reader; it stays silent until armed again
-    CurrentDevice = nullptr;
-
     const QList<QListWidgetItem*> selected = DevListBox->selectedItems();
-    if (selected.isEmpty())
-        return;
-    HidDevice* device = deviceAt(DevListBox->row(selected.first()));
-    if (!device)
-        return;
-    device->setOnData(showReadHandler());
-    CurrentDevice = device;
+    makeCurrent(selected.isEmpty() ? -1 : DevListBox->row(selected.first()));
 }
 
 void THID_Unit::ShowRead(HidDevice*, uint8_t, const uint8_t* Data, uint16_t Size)
@@ -256,30 +226,7 @@ void THID_Unit::ShowRead(HidDevice*, uint8_t, const uint8_t* Data, uint16_t Size
     // Copies what the report holds and what fits; RxPos stops at the end of
     // RxBuffer (200001) and is never set back (see appendReportPayload).
     const std::span<const uint8_t> report(Data, Data ? Size : 0);
-    RxPos = appendReportPayload(report, RxBuffer, RxPos);
-}
-
-// A device that is there but could not be opened (on Linux mostly a hidraw
-// node this user has no access to) is shown, marked, rather than left out:
-// the tester would otherwise hide the very device the user is looking for.
-// The item has no device object and cannot be selected.
-void THID_Unit::listUnopenedDevices()
-{
-    for (const auto& refused : HidCtl->refusedDevices()) {
-        const hidplatform::DeviceInfo& info = refused.info;
-        const QString name = deviceDisplayName(info.vendorId, info.productId, info.product, info.serial);
-        auto* item = new QListWidgetItem(unopenedItemText(name, refused.failure));
-        item->setSizeHint(QSize(0, ItemHeight));
-        item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
-        DevListBox->addItem(item);
-        if (isInstrument(info.vendorId, info.productId))
-            UnopenedInstruments.append({name, refused.failure});
-    }
-}
-
-HidDevice* THID_Unit::deviceAt(int row) const
-{
-    return row >= 0 && static_cast<size_t>(row) < devices_.size() ? devices_[row].get() : nullptr;
+    RxPos = hidprotocol::appendReportPayload(report, RxBuffer, RxPos);
 }
 
 void THID_Unit::closeEvent(QCloseEvent* event)
@@ -294,29 +241,6 @@ void THID_Unit::resizeEvent(QResizeEvent* event)
     // As designed, the list is as wide as the client area, its frame one
     // pixel outside on the left.
     DevListBox->setGeometry(DevListBox->x(), DevListBox->y(), width(), DevListBox->height());
-}
-
-hidplatform::HidDevice::DataHandler THID_Unit::showReadHandler()
-{
-    return [this](HidDevice* device, uint8_t reportId, const uint8_t* bytes, uint16_t size) {
-        ShowRead(device, reportId, bytes, size);
-    };
-}
-
-void THID_Unit::destroyDeviceObjects()
-{
-    // Taken out of devices_ first, so that deviceAt never returns an object
-    // that is going.
-    std::vector<std::unique_ptr<HidDevice>> old = std::move(devices_);
-    devices_.clear();
-    for (std::unique_ptr<HidDevice>& device : old) {
-        try {
-            device.reset(); // stops its reader and gives the device back
-        } catch (...) {
-            // ~HidDevice does not throw today; should giving a device back
-            // ever fail, the others still go.
-        }
-    }
 }
 
 } // namespace HIDReader

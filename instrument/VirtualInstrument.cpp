@@ -1,6 +1,7 @@
 #include "VirtualInstrument.h"
 
 #include "Commands.h"
+#include "Reports.h"
 #include "Words.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@ namespace instrument {
 namespace {
 
 constexpr uint16_t FillerWord = 0xA5A5;
+constexpr size_t WordsPerPart = hidprotocol::MaxWordsPerInputReport;
+constexpr size_t Header = hidprotocol::DataReportHeader; // bytes 0..6 of a data report
 
 // What a measurement answer looks like: 36 words, so the frame built from it
 // (C = 72) carries its checksum inside.
@@ -56,7 +59,7 @@ bool VirtualInstrument::setOutputReport(std::span<const uint8_t> report)
     ++receivedCount_;
     if (received_.size() > ReceivedLogLength)
         received_.pop_front();
-    if (static_cast<int>(report.size()) != outLen_ || report.size() < 7)
+    if (static_cast<int>(report.size()) != outLen_ || report.size() < Header)
         return false;
 
     const uint16_t command = wordAt(report, 1);
@@ -100,10 +103,11 @@ void VirtualInstrument::takeDataReport(uint16_t command, std::span<const uint8_t
     }
     nextIndex_ = static_cast<uint8_t>(report[3] + 1);
     const size_t words = report[6];
-    const size_t bytes = std::min(2 * words, report.size() - 7);
-    payload_.insert(payload_.end(), report.begin() + 7, report.begin() + 7 + static_cast<std::ptrdiff_t>(bytes));
+    const size_t bytes = std::min(2 * words, report.size() - Header);
+    const auto first = report.begin() + static_cast<std::ptrdiff_t>(Header);
+    payload_.insert(payload_.end(), first, first + static_cast<std::ptrdiff_t>(bytes));
 
-    const int w = (outLen_ - 7) / 2;
+    const int w = hidprotocol::wordsPerReport(outLen_);
     if (static_cast<int>(words) >= w) { // a full report: more are coming
         current_ = plainReport(command);
         return;
@@ -126,7 +130,7 @@ std::vector<uint16_t> VirtualInstrument::run(uint16_t command, std::span<const u
         return fixed->second;
     switch (command) {
     case hidprotocol::CMD_READ_ADDRESS: {
-        std::vector<uint16_t> words(63);
+        std::vector<uint16_t> words((block_.size() + 1) / 2); // 63, the last byte 0
         for (size_t i = 0; i < words.size(); ++i) {
             const uint8_t high = block_[2 * i];
             const uint8_t low = 2 * i + 1 < block_.size() ? block_[2 * i + 1] : 0;

@@ -3,22 +3,17 @@
 //
 // It takes the output reports an exchange sends (report ID byte first, OutLen
 // bytes) and answers the get-input-report fetches that follow with 64-byte
-// input reports:
+// input reports, in the layouts of Reports.h; its sizes come from there.
 //
-//   byte 0   report ID (0)
-//   1-2      echo: the command of the report being answered
-//   3        T: the answer's total of words (255: more reports follow)
-//   4        words in this report (255: busy)
-//   5..      the words, high byte first
-//
-// Data reports carry W = (OutLen - 7) div 2 words each but the last, which
+// Data reports carry W = wordsPerReport(OutLen) words each but the last, which
 // carries fewer (words mod W); the model takes the first report with fewer
 // than W words as the end of the command, and data report 0 (byte 3 = 0) as
-// the start of a new one, dropping what came of a command cut short. A data report that is not the last
-// is acknowledged with echo, T = 0, count 0. At the last one the command runs
-// and its answer is delivered in parts of up to 29 words: part 0 in the report
-// answering the last data report, part k in the report answering follow-up
-// request k (byte 3 = 0, byte 4 = k).
+// the start of a new one, dropping what came of a command cut short. A data
+// report that is not the last is acknowledged with echo, T = 0, count 0. At
+// the last one the command runs and its answer is delivered in parts of up to
+// MaxWordsPerInputReport (29) words: part 0 in the report answering the last
+// data report, part k in the report answering follow-up request k (byte 3 = 0,
+// byte 4 = k).
 //
 // Commands:
 //   0x0120  read: the 125-byte address block plus one 0 byte as 63 words, T 63,
@@ -32,6 +27,9 @@
 // The model knows nothing of devices or Qt: glue code (SimInstrument, the
 // uhid emulator) moves the bytes and acts on its unplug request.
 
+#include "Commands.h"
+#include "Reports.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -44,9 +42,7 @@
 
 namespace instrument {
 
-inline constexpr size_t AddressBlockSize = 125;
-inline constexpr size_t InputReportSize = 64;
-inline constexpr size_t WordsPerPart = 29;
+using hidprotocol::AddressBlockSize;
 
 class VirtualInstrument {
 public:
@@ -119,7 +115,7 @@ public:
     bool unplugRequested() const { return unplugRequested_; }
 
 private:
-    using Report = std::array<uint8_t, InputReportSize>;
+    using Report = std::array<uint8_t, hidprotocol::InputReportSize>;
     void countTransfer();
     void takeDataReport(uint16_t command, std::span<const uint8_t> report);
     void takeFollowUp(uint16_t command, int k);

@@ -66,17 +66,26 @@ bool buildFollowUpRequest(std::span<uint8_t> out, uint16_t command, int k)
     return true;
 }
 
+ReportData readReportData(std::span<const uint8_t> data)
+{
+    ReportData d;
+    if (data.size() < 4)
+        return d;
+    d.echo = wordAt(data, 0);
+    d.total = data[2];
+    d.count = data[3];
+    const std::span<const uint8_t> after = data.subspan(4);
+    d.payload = after.first(std::min(2 * size_t{d.count}, after.size()));
+    d.answer = d.payload.first(d.payload.size() / 2 * 2);
+    return d;
+}
+
 InputReportView readInputReport(std::span<const uint8_t, InputReportSize> report,
                                 std::span<const uint8_t> sent)
 {
     InputReportView view;
-    view.echo = static_cast<uint16_t>(report[1] << 8 | report[2]);
-    view.total = report[3];
-    view.count = report[4];
-    view.busy = sent.size() >= 3 && report[1] == sent[1] && report[2] == sent[2]
-        && report[4] == BusyMark;
-    const size_t words = std::min<size_t>(report[4], MaxWordsPerInputReport);
-    view.answer = std::span<const uint8_t>(report).subspan(5, 2 * words);
+    static_cast<ReportData&>(view) = readReportData(std::span<const uint8_t>(report).subspan(1));
+    view.busy = sent.size() >= 3 && report[1] == sent[1] && report[2] == sent[2] && view.count == BusyMark;
     return view;
 }
 
@@ -88,6 +97,16 @@ bool appendAnswer(std::span<uint8_t> buffer, size_t& count, std::span<const uint
     std::copy(answer.begin(), answer.end(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
     count += answer.size();
     return true;
+}
+
+int appendReportPayload(std::span<const uint8_t> data, std::span<uint8_t> buffer, int pos)
+{
+    if (pos < 0 || static_cast<size_t>(pos) >= buffer.size())
+        return pos;
+    const std::span<const uint8_t> payload = readReportData(data).payload;
+    const size_t n = std::min(payload.size(), buffer.size() - static_cast<size_t>(pos));
+    std::copy_n(payload.begin(), n, buffer.begin() + pos);
+    return pos + static_cast<int>(n);
 }
 
 bool answerContinues(uint8_t total, size_t count)

@@ -10,13 +10,26 @@
 // Follow-up request k = 1 of command 0x0120:
 //   00 01 20 00 01 00 ... 00
 //   ID cmd   -- k
-// Input report (always 64 bytes), first part of a 63-word answer:
-//   00 01 20 3F 1D <58 answer bytes> 00
-//   ID echo  T  count (255 = busy)
 //
 // The data reports of one command form blocks of at most 255 words: byte 5
 // (R) counts the words from the first report of the current block to the end
 // of the payload, or holds 255 when there are more.
+//
+// Input report: 64 bytes when fetched, report ID first; a device's reader
+// hands over its data, the bytes after the ID. This is its one layout:
+//
+//   report byte  0    1  2    3    4      5 .. 62               63
+//   data byte         0  1    2    3      4 .. 61               62
+//                ID   echo    T    count  the words (29 at most) never part of a word
+//
+//   00 01 20 3F 1D <58 answer bytes> 00   first part of a 63-word answer: echo 0x0120, T 63, 29 words
+//   00 01 20 0A 0A <20 bytes> 00 ...      a 10-word answer whole: T 10, 10 words
+//   00 01 20 00 FF 00 ...                 busy, when 01 20 was the command sent
+//   00 00 00 00 00 ...                    what a failed fetch leaves: echo 0, T 0, no words
+//
+// echo: the command of the report being answered. T: the answer's total of
+// words; 255 = more reports follow. count: the words in this report; 255 =
+// busy when the echo is the command sent.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +39,9 @@
 namespace hidprotocol {
 
 inline constexpr size_t InputReportSize = 64;
+inline constexpr size_t InputReportHeader = 5;     // report bytes 0..4 before the words
+inline constexpr size_t MaxWordsPerInputReport = (InputReportSize - InputReportHeader) / 2; // 29
 inline constexpr size_t DataReportHeader = 7;      // bytes 0..6 before the payload
-inline constexpr size_t MaxWordsPerInputReport = 29; // bytes 5..62
 inline constexpr uint8_t BusyMark = 255;           // input byte 4: the instrument is busy
 inline constexpr uint8_t MoreReportsFollow = 255;  // input byte 3: T is open-ended
 inline constexpr int MaxBlockWords = 255;
@@ -67,23 +81,38 @@ bool buildDataReport(std::span<uint8_t> out, uint16_t command, const DataReportP
 // Returns false, leaving out untouched, when out is shorter than 5 bytes.
 bool buildFollowUpRequest(std::span<uint8_t> out, uint16_t command, int k);
 
-// A fetched 64-byte input report, judged against the output report just sent.
-struct InputReportView {
-    uint16_t echo = 0;      // bytes 1-2
-    uint8_t total = 0;      // T, byte 3; 255 = more reports follow
-    uint8_t count = 0;      // byte 4 as it stands (255 = busy mark)
-    bool busy = false;      // echo equals the sent command bytes and byte 4 is 255
-    std::span<const uint8_t> answer; // the answer bytes to take, from byte 5
+// The fields of an input report's data (the bytes after the report ID), of
+// any length; fields that data does not reach read as 0.
+struct ReportData {
+    uint16_t echo = 0;  // data bytes 0-1
+    uint8_t total = 0;  // T, data byte 2; 255 = more reports follow
+    uint8_t count = 0;  // data byte 3 as it stands (255 = busy mark)
+    // The 2 x count bytes from data byte 4 that the count claims, as far as
+    // data holds them (with an odd end when data ends inside a word).
+    std::span<const uint8_t> payload;
+    // Of these, the whole words: 2 x min(count, whole words that data holds
+    // after the count). In a 64-byte report that is at most 29 words (report
+    // bytes 5..62): a count above 29, the busy mark 255 included, claims more
+    // than the report holds, and byte 63 is never part of a word.
+    std::span<const uint8_t> answer;
 };
 
-// Reads an input report. The answer bytes taken are 2 x min(byte 4, 29):
-// a byte 4 above 29 (the busy mark 255 included) claims more words than the
-// 64 bytes hold; then the 29 whole words in bytes 5..62 are taken, so nothing
-// outside the fetched bytes is read and the count of answer bytes stays even
-// (byte 63 is never part of a word).
-//   00 01 20 0A 0A <20 bytes> ...      -> echo 0x0120, T 10, 20 bytes
-//   00 01 20 00 FF ... after 01 20 ... -> busy, 58 bytes (bytes 5..62)
-//   00 09 99 00 FF ... after 01 20 ... -> not busy (other echo), 58 bytes
+// Reads the data of an input report: the one parse of the layout above, for
+// the exchange's fetched reports and the reports that readers hand over.
+//   01 20 0A 0A <20 bytes> ...   -> echo 0x0120, T 10, payload = answer = 20 bytes
+//   01 20 00 05 AA BB CC         -> count 5: payload AA BB CC, answer AA BB
+//   01 20 00 (3 bytes)           -> no count: nothing
+ReportData readReportData(std::span<const uint8_t> data);
+
+// A fetched 64-byte input report, judged against the output report just sent.
+struct InputReportView : ReportData {
+    bool busy = false; // echo equals the sent command bytes and the count is 255
+};
+
+// Reads a fetched report (report ID first) through readReportData; the
+// exchange takes its answer (whole words).
+//   00 01 20 00 FF ... after 01 20 ... -> busy, 58 answer bytes (bytes 5..62)
+//   00 09 99 00 FF ... after 01 20 ... -> not busy (other echo), 58 answer bytes
 // `sent` is the output report just sent (report ID first); an output report
 // shorter than 3 bytes makes nothing busy.
 InputReportView readInputReport(std::span<const uint8_t, InputReportSize> report,
@@ -96,6 +125,17 @@ inline constexpr size_t MaxAnswerBytes = 2 * 65535;
 // Appends answer bytes to the collection buffer at count. Returns false,
 // writing nothing, when they would pass min(buffer size, MaxAnswerBytes).
 bool appendAnswer(std::span<uint8_t> buffer, size_t& count, std::span<const uint8_t> answer);
+
+// Appends the payload of one input report's data (the bytes after the report
+// ID, read by readReportData: the 2 x count bytes from data byte
+// 4, as far as data holds them) to buffer at pos and returns the new position.
+//
+//   data = 01 20 00 02 AA BB CC DD 00 ..., pos 10 -> buffer[10..13] = AA BB CC DD, returns 14
+//
+// Bytes that do not fit before the end of buffer are dropped. The position
+// advances by the bytes copied, so it never passes buffer.size() and
+// buffer[0 .. result-1] holds nothing but appended bytes.
+int appendReportPayload(std::span<const uint8_t> data, std::span<uint8_t> buffer, int pos);
 
 // Whether the instrument announces more answer words than collected:
 // 2 x T > count, or T is 255.

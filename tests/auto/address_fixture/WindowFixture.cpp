@@ -70,7 +70,7 @@ std::vector<uint8_t> WindowFixture::receivedPayload(int i, uint16_t command)
 void whenever(std::function<bool()> condition, std::function<void()> action)
 {
     auto* timer = new QTimer;
-    timer->setInterval(2);
+    timer->setInterval(0); // every pass of the pump: waits run on virtual time
     QObject::connect(timer, &QTimer::timeout, [timer, condition, action] {
         if (!condition())
             return;

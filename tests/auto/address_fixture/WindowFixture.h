@@ -12,6 +12,7 @@
 
 #include "FormLydranoAdresse.h"
 #include "HIDReader.h"
+#include "MessagePump.h"
 #include "SimInstrument.h"
 #include "ui_FormLydranoAdresse.h"
 
@@ -51,12 +52,13 @@ public:
     std::vector<uint8_t> receivedPayload(int i, uint16_t command);
 
 private:
+    MessagePump::VirtualTime time_;
     BoxAnswerer boxes_;
     hidplatform::SimBackend* backend_ = nullptr; // owned by the HID window's controller
     std::vector<std::unique_ptr<instrument::SimInstrument>> instruments_;
 };
 
 // Runs action once, from the event loop, as soon as condition holds (checked
-// every few milliseconds), so that a test can act in the middle of an
+// at every pass of the pump), so that a test can act in the middle of an
 // operation that it started with a blocking click.
 void whenever(std::function<bool()> condition, std::function<void()> action);

@@ -12,6 +12,7 @@
 #include "ElasticForm.h"
 #include "FormLydranoAdresse.h"
 #include "HIDReader.h"
+#include "MessagePump.h"
 #include "SimInstrument.h"
 #include "UnopenedText.h"
 #include "platform/sim/SimBackend.h"
@@ -32,6 +33,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 using namespace FormLydranoAdresse;
@@ -132,12 +134,17 @@ protected:
     }
 };
 
+enum class Time { Virtual, Real };
+
 // Both windows as at program start, over a sim backend with the given
-// devices already plugged in.
+// devices already plugged in. The program's waits run on virtual time
+// (MessagePump::VirtualTime) unless the test measures them.
 class Windows {
 public:
-    explicit Windows(const QList<SimDeviceSpec>& devices = {})
+    explicit Windows(const QList<SimDeviceSpec>& devices = {}, Time time = Time::Virtual)
     {
+        if (time == Time::Virtual)
+            virtualTime.emplace();
         auto backend = std::make_unique<SimBackend>();
         sim = backend.get();
         for (const SimDeviceSpec& d : devices)
@@ -187,6 +194,7 @@ public:
         QTest::keyClick(target, key, modifiers);
     }
 
+    std::optional<MessagePump::VirtualTime> virtualTime; // outlives the windows
     SimBackend* sim = nullptr; // owned by the HID window's controller
     QList<std::shared_ptr<SimDevice>> plugged;
     std::unique_ptr<FirstShowWatcher> watcher;
@@ -374,7 +382,7 @@ void tst_MainWindow::stringTable()
 void tst_MainWindow::startWithoutInstrument()
 {
     ErrorBoxAnswerer answerer;
-    Windows w;
+    Windows w({}, Time::Real); // measures the wait
     QTRY_COMPARE_WITH_TIMEOUT(answerer.texts(), QStringList{NoDevice}, Timeout);
     QVERIFY(w.watcher->shownAfterMs > 500);
     QCOMPARE(w.watcher->title, startTitle());
@@ -755,12 +763,13 @@ void tst_MainWindow::closingEndsTheProgram()
     QFETCH(bool, hidWindowShown);
     QFETCH(bool, exitButton);
     QFETCH(bool, duringRead);
+    const MessagePump::VirtualTime time; // the script below runs at every pass of the pump
     auto backend = std::make_unique<SimBackend>();
     QList<std::shared_ptr<SimDevice>> devices{backend->plug(instrumentSpec(QStringLiteral("A"))),
                                               backend->plug(otherHidDevice())};
     // B, plugged last, so on top of the list and the chosen one, is an
     // instrument model that answers its first report busy for 150 polls
-    // (3 s of pacing waits).
+    // (3 s of pacing waits, on virtual time).
     const auto tormel = instrument::SimInstrument::plug(*backend, instrumentSpec(QStringLiteral("B")));
     tormel->model().faults().busyPolls = 150;
     tormel->model().faults().busyAt = 0;
@@ -798,7 +807,7 @@ void tst_MainWindow::closingEndsTheProgram()
         else
             Lydrano->close();
     });
-    script.start(20);
+    script.start(0);
     QTimer guard; // the loop did not end
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });

@@ -2,7 +2,7 @@
 // tables of cases.
 
 #include "DeviceDisplayName.h"
-#include "HIDReader.h"
+#include "Reports.h"
 
 #include <QTest>
 
@@ -94,7 +94,7 @@ void TestRegistryBytes::appendPayload()
     QFETCH(Bytes, buffer);
 
     Bytes actual(size_t(bufferSize), 0xEE);
-    QCOMPARE(HIDReader::appendReportPayload(data, actual, pos), newPos);
+    QCOMPARE(hidprotocol::appendReportPayload(data, actual, pos), newPos);
     QCOMPARE(actual, buffer);
 }
 

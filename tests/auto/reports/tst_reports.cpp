@@ -56,6 +56,8 @@ private slots:
     void followUpRequest();
     void inputReport_data();
     void inputReport();
+    void reportData_data();
+    void reportData();
     void appendAnswerStopsAtCapacity();
     void answerContinues_data();
     void answerContinues();
@@ -240,6 +242,48 @@ void tst_Reports::inputReport()
     if (!view.answer.empty()) {
         QCOMPARE(view.answer.data(), report.data() + 5);
         QVERIFY(view.answer.data() + view.answer.size() <= report.data() + report.size() - 1); // byte 63 never taken
+    }
+}
+
+// The data of a report of any length, as the readers hand it over (after the
+// report ID): the payload is what the count claims as far as data holds it,
+// the answer its whole words.
+void tst_Reports::reportData_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("echo");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("payloadBytes");
+    QTest::addColumn<int>("answerBytes");
+
+    const QByteArray fullReport = QByteArray("\x01\x20\x3F\x1E", 4) + QByteArray(59, 'w'); // 63 bytes
+    QTest::newRow("two words and a byte more") << QByteArray("\x01\x20\x00\x02\xAA\xBB\xCC\xDD\x11", 9)
+                                              << 0x0120 << 2 << 4 << 4;
+    QTest::newRow("count claims more than data holds: an odd end")
+        << QByteArray("\x01\x20\x00\x05\xAA\xBB\xCC", 7) << 0x0120 << 5 << 3 << 2;
+    QTest::newRow("count 30 in a 64-byte report: 59 bytes, 29 words") << fullReport << 0x0120 << 30 << 59 << 58;
+    QTest::newRow("a longer report of another device: all it claims")
+        << QByteArray("\x00\x00\x00\x28", 4) + QByteArray(100, 'x') << 0 << 40 << 80 << 80;
+    QTest::newRow("count without bytes after it") << QByteArray("\x01\x20\x00\xFF", 4) << 0x0120 << 255 << 0 << 0;
+    QTest::newRow("shorter than the count byte: nothing") << QByteArray("\x01\x20\x00", 3) << 0 << 0 << 0 << 0;
+}
+
+void tst_Reports::reportData()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, echo);
+    QFETCH(int, count);
+    QFETCH(int, payloadBytes);
+    QFETCH(int, answerBytes);
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
+    const ReportData d = readReportData(bytes);
+    QCOMPARE(int(d.echo), echo);
+    QCOMPARE(int(d.count), count);
+    QCOMPARE(int(d.payload.size()), payloadBytes);
+    QCOMPARE(int(d.answer.size()), answerBytes);
+    if (payloadBytes > 0) {
+        QCOMPARE(d.payload.data(), bytes.data() + 4);
+        QCOMPARE(d.answer.data(), bytes.data() + 4);
     }
 }
 

@@ -1,8 +1,13 @@
 // The command exchange through the real HID window, controller and sim
 // backend, against the virtual instrument: round trips, follow-ups, busy
 // instruments, the endings, the bounds, and what may happen during a wait.
+// The pauses run on virtual time (MessagePump::VirtualTime): each handles the
+// pending events once and is counted, not waited. The pacing wait itself is
+// tested on real time.
 
+#include "Exchange.h"
 #include "HIDReader.h"
+#include "MessagePump.h"
 #include "SimInstrument.h"
 #include "platform/sim/SimBackend.h"
 #include "protocol/Reports.h"
@@ -130,7 +135,12 @@ bool passesCheckin(const Bytes& frame)
 class tst_SendCommand : public QObject {
     Q_OBJECT
 private slots:
-    void init() { HIDReader::RxBuffer.fill(0); }
+    void init()
+    {
+        HIDReader::RxBuffer.fill(0);
+        virtualTime_ = std::make_unique<MessagePump::VirtualTime>();
+    }
+    void cleanup() { virtualTime_.reset(); }
 
     void readRoundTrip();
     void writeRoundTrip();
@@ -152,7 +162,12 @@ private slots:
     void stopRequested();
     void msecDelayHandlesEvents_data();
     void msecDelayHandlesEvents();
-    void busyGivesUpAfter300Polls(); // the one slow case, ~12 s
+    void busyGivesUpAfter300Polls();
+    void failuresAsValues_data();
+    void failuresAsValues();
+
+private:
+    std::unique_ptr<MessagePump::VirtualTime> virtualTime_;
 };
 
 void tst_SendCommand::readRoundTrip()
@@ -561,6 +576,7 @@ void tst_SendCommand::msecDelayHandlesEvents()
 {
     QFETCH(int, ms);
     QFETCH(int, timerMs);
+    virtualTime_.reset(); // this one waits for real
     Rig rig;
     bool queued = false;
     bool timer = false;
@@ -586,15 +602,109 @@ void tst_SendCommand::busyGivesUpAfter300Polls()
     rig.model().faults().busyAt = 1;
     rig.model().faults().busyReports = 2;
     rig.model().faults().busyPolls = 1000;
-    QElapsedTimer elapsed;
-    elapsed.start();
     rig.unit->SendCommand(Write, sendBuf(), 63);
-    QVERIFY(elapsed.elapsed() >= 600 * 20); // each busy answer waited more than 20 ms
+    QCOMPARE(virtualTime_->elapsedMs(), uint64_t(600 * 20)); // a 20 ms pause after each busy answer
 
     QCOMPARE(rig.model().received().size(), size_t(3));
     QCOMPARE(rig.model().fetchCount(), 1 + 300 + 300);
     QCOMPARE(rig.unit->FrameLength, 4);
     QCOMPARE(rig.recorder.frames, (std::vector<Bytes>{{0xFF, 0xFF, 0x00, 0x00}}));
+}
+
+namespace {
+
+// The exchange's waiter in the library rows: virtual time, and on request a
+// stop asked for or a handler failing in the first pause.
+class ScriptedClock : public hidlink::VirtualClock {
+public:
+    bool stopInPause = false;
+    bool failInPause = false;
+
+    void pause(uint16_t ms) override
+    {
+        VirtualClock::pause(ms);
+        if (failInPause)
+            throw std::runtime_error("handler failed in the pause");
+    }
+    bool stopRequested() override { return stopInPause && pauses() > 0; }
+};
+
+using Answer = hidlink::Answer;
+using Failure = hidlink::Failure;
+using ClockSetup = std::function<void(Rig&, ScriptedClock&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(ClockSetup)
+
+void tst_SendCommand::failuresAsValues_data()
+{
+    QTest::addColumn<int>("outLen");
+    QTest::addColumn<ClockSetup>("setup");
+    QTest::addColumn<int>("words");
+    QTest::addColumn<int>("failure"); // -1: an answer of kind answerKind
+    QTest::addColumn<int>("answerKind");
+    QTest::addColumn<int>("reportsSent");
+
+    auto none = [](Rig&, ScriptedClock&) {};
+    const int answer = -1;
+    QTest::newRow("read: data answer of 126 bytes") << 65 << ClockSetup(none) << 0 << answer
+                                                    << int(Answer::Kind::Data) << 3;
+    QTest::newRow("busy past 300 polls: busy answer")
+        << 65 << ClockSetup([](Rig& r, ScriptedClock&) { r.model().faults().busyPolls = 1000; }) << 0 << answer
+        << int(Answer::Kind::Busy) << 1;
+    QTest::newRow("no device") << 65 << ClockSetup(none) << 0 << int(Failure::NoDevice) << 0 << 0;
+    QTest::newRow("output report of 8 bytes") << 8 << ClockSetup(none) << 0 << int(Failure::RefusedLength) << 0 << 0;
+    QTest::newRow("words past the payload") << 65 << ClockSetup(none) << 600 << int(Failure::PayloadTooShort) << 0 << 0;
+    QTest::newRow("T 255 forever")
+        << 65 << ClockSetup([](Rig& r, ScriptedClock&) { r.model().faults().total = 255; }) << 0
+        << int(Failure::TooManyFollowUps) << 0 << 256;
+    QTest::newRow("stop asked in the first pause")
+        << 65 << ClockSetup([](Rig& r, ScriptedClock& c) { r.model().faults().busyPolls = 5; c.stopInPause = true; })
+        << 63 << int(Failure::Stopped) << 0 << 1;
+    QTest::newRow("a handler fails in the first pause")
+        << 65 << ClockSetup([](Rig& r, ScriptedClock& c) { r.model().faults().busyPolls = 5; c.failInPause = true; })
+        << 63 << int(Failure::WaitFailed) << 0 << 1;
+    QTest::newRow("the device object fails in a fetch")
+        << 65 << ClockSetup([](Rig& r, ScriptedClock&) {
+               r.instruments[0]->device().onGetInputReport = [](std::span<uint8_t>) -> bool {
+                   throw std::runtime_error("device failed");
+               };
+           })
+        << 0 << int(Failure::TransferFailed) << 0 << 1;
+}
+
+// The library's exchange on its own: each ending comes back as a value,
+// nothing as an exception.
+void tst_SendCommand::failuresAsValues()
+{
+    QFETCH(int, outLen);
+    QFETCH(ClockSetup, setup);
+    QFETCH(int, words);
+    QFETCH(int, failure);
+    QFETCH(int, answerKind);
+    QFETCH(int, reportsSent);
+
+    Rig rig({tormel("Tormel7", outLen)});
+    QVERIFY(rig.select());
+    ScriptedClock clock;
+    setup(rig, clock);
+    hidplatform::HidDevice* device = failure == int(Failure::NoDevice) ? nullptr : rig.unit->CurrentDevice;
+    const hidlink::ExchangeResult result =
+        hidlink::CommandExchange([device] { return device; }, clock).run(Read, sendBuf(), uint16_t(words));
+
+    QCOMPARE(int(rig.model().received().size()), reportsSent);
+    QVERIFY(rig.recorder.frames.empty()); // the library raises nothing
+    if (failure >= 0) {
+        QVERIFY(result.failed());
+        QCOMPARE(int(result.failure()), failure);
+        return;
+    }
+    QVERIFY(!result.failed());
+    QCOMPARE(int(result.answer()->kind), answerKind);
+    QCOMPARE(result.answer()->echo, Read);
+    if (answerKind == int(Answer::Kind::Data))
+        QCOMPARE(result.answer()->bytes.size(), size_t(126));
 }
 
 QTEST_MAIN(tst_SendCommand)

@@ -660,6 +660,7 @@ void tst_Transfer::reportOfAnotherDeviceDuringRead()
 void tst_Transfer::closingDuringWaitEndsTheProgram()
 {
     f.reset();
+    const MessagePump::VirtualTime time; // as in the fixture
     hidplatform::SimBackend* backend = nullptr;
     std::unique_ptr<instrument::SimInstrument> zeno;
     QString statusAtEnd;
@@ -694,6 +695,7 @@ void tst_Transfer::closingDuringWaitEndsTheProgram()
 void tst_Transfer::closingDuringBusyExchangeEndsAtOnce()
 {
     f.reset();
+    const MessagePump::VirtualTime time; // as in the fixture
     std::unique_ptr<instrument::SimInstrument> zeno;
     QElapsedTimer sinceClose;
     whenever([&] { return zeno && zeno->model().fetchCount() >= 3; }, [&] {

@@ -16,4 +16,22 @@ void processPending();
 // wait costs next to no CPU; every event is handled as it arrives.
 void msecDelay(uint16_t ms);
 
+// For tests: while an object of this class lives, msecDelay(ms) makes one
+// pass of the pump and counts ms of virtual time instead of waiting, so a
+// test of 300 busy polls or of the start-up wait takes no real time. The
+// program never makes one. Objects nest; the outermost one ends it.
+class VirtualTime {
+public:
+    VirtualTime();
+    ~VirtualTime();
+    VirtualTime(const VirtualTime&) = delete;
+    VirtualTime& operator=(const VirtualTime&) = delete;
+
+    // Milliseconds counted since this object was made.
+    uint64_t elapsedMs() const;
+
+private:
+    uint64_t start_;
+};
+
 } // namespace MessagePump

@@ -23,7 +23,35 @@ Waker& waker()
     return instance;
 }
 
+int virtualTimeUsers = 0;
+uint64_t virtualNowMs = 0;
+
+// One pass and the pause counted, while a test has made time virtual.
+bool countVirtually(uint16_t ms)
+{
+    if (virtualTimeUsers == 0)
+        return false;
+    processPending();
+    virtualNowMs += ms;
+    return true;
+}
+
 } // namespace
+
+VirtualTime::VirtualTime() : start_(virtualNowMs)
+{
+    ++virtualTimeUsers;
+}
+
+VirtualTime::~VirtualTime()
+{
+    --virtualTimeUsers;
+}
+
+uint64_t VirtualTime::elapsedMs() const
+{
+    return virtualNowMs - start_;
+}
 
 void processPending()
 {
@@ -38,6 +66,8 @@ void processPending()
 // again for the time still left.
 void msecDelay(uint16_t ms)
 {
+    if (countVirtually(ms))
+        return;
     QElapsedTimer elapsed; // monotonic: a wait across midnight ends on time
     elapsed.start();
     QBasicTimer wake;

@@ -1,0 +1,127 @@
+#include "DeviceRegistry.h"
+
+#include "DeviceDisplayName.h"
+#include "InstrumentIds.h"
+
+namespace hidlink {
+
+namespace {
+
+using hidplatform::HidDevice;
+
+// Input reports the driver keeps for each listed device, on each of its handles.
+constexpr int InputQueueLength = 128;
+
+QString displayName(const HidDevice& device)
+{
+    return deviceDisplayName(device.vendorId(), device.productId(), device.productName(), device.serialNumber());
+}
+
+} // namespace
+
+DeviceRegistry::DeviceRegistry(std::unique_ptr<hidplatform::Backend> backend)
+    : HidCtl(new hidplatform::HidController(std::move(backend))), controller_(HidCtl)
+{
+}
+
+DeviceRegistry::~DeviceRegistry()
+{
+    shutDown();
+}
+
+void DeviceRegistry::shutDown()
+{
+    HidCtl->onDeviceChange = nullptr;
+    HidCtl->setOnDeviceData(nullptr);
+    handler_ = nullptr;
+    CurrentDevice = nullptr;
+    // Every reader stops here, while the controller is still there to take
+    // its devices back.
+    destroyDeviceObjects();
+}
+
+DeviceRegistry::Change DeviceRegistry::beginRebuild()
+{
+    if (!CurrentDevice)
+        return Change::Rebuild;
+    // A transfer may be talking to it: keep every device object as it is.
+    if (CurrentDevice->pluggedIn())
+        return Change::Skipped;
+    // Cleared before the loss is told: a rebuild nested in the teller's
+    // dialog must not report the same loss again.
+    CurrentDevice = nullptr;
+    return Change::CurrentGone;
+}
+
+void DeviceRegistry::rebuild()
+{
+    MatchingDevices.clear();
+    UnopenedInstruments.clear();
+    destroyDeviceObjects();
+    texts_.clear();
+
+    while (std::unique_ptr<HidDevice> device = HidCtl->checkOutNext()) {
+        texts_.append(displayName(*device));
+        if (isInstrument(device->vendorId(), device->productId()))
+            MatchingDevices.append(texts_.back());
+        device->setNumInputBuffers(InputQueueLength);
+        device->setNumOverlappedBuffers(InputQueueLength);
+        devices_.push_back(std::move(device)); // the object of the row of the same number
+    }
+    listUnopenedDevices();
+}
+
+HidDevice* DeviceRegistry::deviceAt(int row) const
+{
+    return row >= 0 && static_cast<size_t>(row) < devices_.size() ? devices_[row].get() : nullptr;
+}
+
+void DeviceRegistry::makeCurrent(int row)
+{
+    if (CurrentDevice)
+        CurrentDevice->setOnData(nullptr); // stops its reader; it stays silent until armed again
+    CurrentDevice = nullptr;
+    HidDevice* device = deviceAt(row);
+    if (!device)
+        return;
+    device->setOnData(handler_);
+    CurrentDevice = device;
+}
+
+void DeviceRegistry::setReportHandler(HidDevice::DataHandler handler)
+{
+    handler_ = handler;
+    HidCtl->setOnDeviceData(std::move(handler));
+}
+
+// A device that is there but could not be opened (on Linux mostly a hidraw
+// node this user has no access to) is listed, marked, rather than left out:
+// the tester would otherwise hide the very device the user is looking for.
+void DeviceRegistry::listUnopenedDevices()
+{
+    for (const auto& refused : HidCtl->refusedDevices()) {
+        const hidplatform::DeviceInfo& info = refused.info;
+        const QString name = deviceDisplayName(info.vendorId, info.productId, info.product, info.serial);
+        texts_.append(unopenedItemText(name, refused.failure));
+        if (isInstrument(info.vendorId, info.productId))
+            UnopenedInstruments.append({name, refused.failure});
+    }
+}
+
+void DeviceRegistry::destroyDeviceObjects()
+{
+    // Taken out of devices_ first, so that deviceAt never returns an object
+    // that is going.
+    std::vector<std::unique_ptr<HidDevice>> old = std::move(devices_);
+    devices_.clear();
+    for (std::unique_ptr<HidDevice>& device : old) {
+        try {
+            device.reset(); // stops its reader and gives the device back
+        } catch (...) {
+            // ~HidDevice does not throw today; should giving a device back
+            // ever fail, the others still go.
+        }
+    }
+}
+
+} // namespace hidlink

@@ -1,0 +1,205 @@
+#include "Exchange.h"
+
+#include "HidController.h"
+#include "Commands.h"
+#include "Reports.h"
+#include "ResponseFrame.h"
+
+#include <array>
+#include <optional>
+
+namespace hidlink {
+
+namespace {
+
+using namespace hidprotocol;
+using hidplatform::HidDevice;
+
+constexpr int PollAttempts = 300;
+constexpr uint16_t PollPauseMs = 20;
+
+// Follow-up request k carries k's low 8 bits in byte 4. Request 256 would
+// carry 0 there, and its bytes (00 cmd cmd 00 00 00 00 ...) are those of data
+// report 0 without words: the instrument would take it as the command sent
+// anew, not as a request for more. So 255 requests are all the protocol can
+// ask for unambiguously; an instrument that still announces more after them
+// (T = 255 forever, or a T above what ever comes) ends the exchange as
+// failed. With at most 29 words a report this also keeps the answer within
+// 256 x 58 = 14848 bytes, far inside a 16-bit length word.
+constexpr int MaxFollowUps = 255;
+constexpr size_t MaxAnswerCollected = (MaxFollowUps + 1) * 2 * MaxWordsPerInputReport;
+
+using InputReport = std::array<uint8_t, InputReportSize>;
+
+struct Poll {
+    InputReport report{};
+    bool busy = false; // gave up busy after PollAttempts fetches
+};
+
+// One run of the exchange. Every step returns the failure that ends it, or
+// nothing when the exchange goes on.
+class Run {
+public:
+    Run(const DeviceSource& device, Waiter& waiter, uint16_t command, std::span<const uint8_t> payload)
+        : device_(device), waiter_(waiter), command_(command), payload_(payload.begin(), payload.end())
+    {
+    }
+
+    ExchangeResult exchange(uint16_t words)
+    {
+        int outLen = 0;
+        if (auto failed = transfer([&](HidDevice& d) { outLen = d.outputReportByteLength(); }))
+            return *failed;
+        const int w = wordsPerReport(outLen);
+        if (!usableWordsPerReport(w))
+            return Failure::RefusedLength;
+        if (payload_.size() < 2 * size_t{words})
+            return Failure::PayloadTooShort;
+        out_.assign(static_cast<size_t>(outLen), 0);
+
+        Poll last;
+        for (const DataReportPlan& plan : planDataReports(words, w)) {
+            if (!buildDataReport(out_, command_, plan, payload_))
+                return Failure::PayloadTooShort;
+            if (auto failed = sendAndPoll(last))
+                return *failed;
+        }
+        if (auto failed = collect(last))
+            return *failed;
+        return answer(last);
+    }
+
+private:
+    // One report transfer on the device named now. The transfer's own result
+    // is not looked at: a failed set shows in the answer, a failed fetch
+    // leaves the zeroed report.
+    template <typename Step>
+    std::optional<Failure> transfer(Step step)
+    {
+        HidDevice* device = device_();
+        if (!device)
+            return Failure::NoDevice;
+        try {
+            step(*device);
+        } catch (...) {
+            return Failure::TransferFailed;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Failure> pause()
+    {
+        try {
+            waiter_.pause(PollPauseMs);
+        } catch (...) {
+            return Failure::WaitFailed;
+        }
+        return stopped();
+    }
+
+    std::optional<Failure> stopped() const
+    {
+        try {
+            if (waiter_.stopRequested())
+                return Failure::Stopped;
+        } catch (...) {
+            return Failure::WaitFailed;
+        }
+        return std::nullopt;
+    }
+
+    // Sets out_ as the output report and polls until the report is taken;
+    // poll becomes the report that ended the poll.
+    std::optional<Failure> sendAndPoll(Poll& poll)
+    {
+        if (auto failed = stopped())
+            return failed;
+        if (auto failed = transfer([&](HidDevice& d) { d.setOutputReport(out_); }))
+            return failed;
+        poll.busy = false;
+        for (int attempt = 1;; ++attempt) {
+            poll.report.fill(0); // a failed fetch reads as this zeroed report
+            if (auto failed = transfer([&](HidDevice& d) { d.getInputReport(poll.report); }))
+                return failed;
+            if (!readInputReport(poll.report, out_).busy)
+                return std::nullopt;
+            if (auto failed = pause())
+                return failed;
+            if (attempt == PollAttempts) {
+                poll.busy = true;
+                return std::nullopt;
+            }
+        }
+    }
+
+    // Collects the answer, asking for more while the instrument announces
+    // it; `last` becomes the report that ended the last poll.
+    std::optional<Failure> collect(Poll& last)
+    {
+        if (auto failed = take(last))
+            return failed;
+        for (int k = 1; answerContinues(last.report[3], count_); ++k) {
+            if (k > MaxFollowUps)
+                return Failure::TooManyFollowUps;
+            buildFollowUpRequest(out_, command_, k);
+            if (auto failed = sendAndPoll(last))
+                return failed;
+            if (auto failed = take(last))
+                return failed;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Failure> take(const Poll& poll)
+    {
+        if (!appendAnswer(collected_, count_, readInputReport(poll.report, out_).answer))
+            return Failure::AnswerTooLong;
+        return std::nullopt;
+    }
+
+    Answer answer(const Poll& last)
+    {
+        Answer a;
+        a.echo = readInputReport(last.report, out_).echo;
+        if (a.echo == CMD_MEASUREMENT)
+            a.kind = Answer::Kind::Measurement;
+        else if (last.busy || a.echo == 0xFFFF)
+            a.kind = Answer::Kind::Busy;
+        collected_.resize(count_);
+        a.bytes = std::move(collected_);
+        return a;
+    }
+
+    const DeviceSource& device_;
+    Waiter& waiter_;
+    const uint16_t command_;
+    const std::vector<uint8_t> payload_; // the copy taken at the call
+    std::vector<uint8_t> out_;           // the output report being sent, OutLen bytes
+    // The answer bytes collected: room for the first report and every
+    // follow-up the exchange may ask for, 29 words each.
+    std::vector<uint8_t> collected_ = std::vector<uint8_t>(MaxAnswerCollected, 0);
+    size_t count_ = 0;
+};
+
+} // namespace
+
+ExchangeResult CommandExchange::run(uint16_t command, std::span<const uint8_t> payload, uint16_t words)
+{
+    return Run(device_, waiter_, command, payload).exchange(words);
+}
+
+int32_t writeAnswerFrame(const Answer& answer, std::span<uint8_t> frame)
+{
+    const std::span<const uint8_t> bytes(answer.bytes);
+    switch (answer.kind) {
+    case Answer::Kind::Measurement:
+        return buildMeasurementFrame(frame, bytes);
+    case Answer::Kind::Busy:
+        return writeErrorFrame(frame, ErrorFrame::Busy);
+    case Answer::Kind::Data:
+        break;
+    }
+    return buildDataFrame(frame, answer.echo, bytes.first(bytes.size() / 2 * 2));
+}
+
+} // namespace hidlink

@@ -1,0 +1,119 @@
+// The device registry of the device link on its own, without a window (this
+// test links neither Widgets nor the windows): the rebuild decision, the
+// listing and the selection by name, on the sim backend.
+
+#include "DeviceRegistry.h"
+#include "sim/SimBackend.h"
+
+#include <QTest>
+
+#include <memory>
+
+using hidlink::DeviceRegistry;
+using hidplatform::OpenFailure;
+using hidplatform::SimBackend;
+using hidplatform::SimDeviceSpec;
+
+namespace {
+
+SimDeviceSpec instrument(const char* product)
+{
+    return {.vendorId = 0x152A, .productId = 0x83F0, .product = product};
+}
+
+SimDeviceSpec mouse()
+{
+    return {.vendorId = 0x046D, .productId = 0xC077, .product = "Mouse"};
+}
+
+enum class Current { None, PluggedIn, Gone };
+
+} // namespace
+
+Q_DECLARE_METATYPE(DeviceRegistry::Change)
+
+class tst_DeviceRegistry : public QObject {
+    Q_OBJECT
+private slots:
+    void rebuild_data();
+    void rebuild();
+    void selectionByExactName();
+};
+
+void tst_DeviceRegistry::rebuild_data()
+{
+    QTest::addColumn<Current>("current");
+    QTest::addColumn<DeviceRegistry::Change>("change");
+    QTest::addColumn<QStringList>("rowsAfter"); // after the change has been taken in
+
+    QTest::newRow("no current device: rebuilt with the new arrival")
+        << Current::None << DeviceRegistry::Change::Rebuild
+        << QStringList{"Tormel7", "Mouse", "ZENOlite", "Late [cannot open]"};
+    QTest::newRow("current device plugged in: skipped, the listing stays")
+        << Current::PluggedIn << DeviceRegistry::Change::Skipped
+        << QStringList{"Tormel7", "Mouse", "ZENOlite"};
+    QTest::newRow("current device gone: forgotten, then rebuilt without it")
+        << Current::Gone << DeviceRegistry::Change::CurrentGone
+        << QStringList{"Mouse", "ZENOlite", "Late [cannot open]"};
+}
+
+void tst_DeviceRegistry::rebuild()
+{
+    QFETCH(Current, current);
+    QFETCH(DeviceRegistry::Change, change);
+    QFETCH(QStringList, rowsAfter);
+
+    auto backend = std::make_unique<SimBackend>();
+    SimBackend* sim = backend.get();
+    const auto tormel = sim->plug(instrument("Tormel7"));
+    sim->plug(mouse());
+    sim->plug(instrument("ZENOlite"));
+    DeviceRegistry registry(std::move(backend));
+    registry.HidCtl->rescan();
+    registry.rebuild();
+    QCOMPARE(registry.rowTexts(), (QStringList{"Tormel7", "Mouse", "ZENOlite"}));
+    QCOMPARE(registry.MatchingDevices, (QStringList{"Tormel7", "ZENOlite"}));
+
+    if (current != Current::None)
+        registry.makeCurrent(0);
+    if (current == Current::Gone)
+        sim->unplug(tormel);
+    SimDeviceSpec late = instrument("Late");
+    late.openable = false;
+    sim->plug(late);
+    registry.HidCtl->rescan();
+
+    QCOMPARE(registry.beginRebuild(), change);
+    if (change != DeviceRegistry::Change::Skipped)
+        registry.rebuild();
+    QCOMPARE(registry.rowTexts(), rowsAfter);
+    QCOMPARE(registry.CurrentDevice != nullptr, current == Current::PluggedIn);
+    if (change != DeviceRegistry::Change::Skipped) {
+        QCOMPARE(registry.UnopenedInstruments,
+                 (QList<hidlink::UnopenedInstrument>{{"Late", OpenFailure::Other}}));
+        QVERIFY(!registry.opened(registry.rowCount() - 1)); // the marked row has no device object
+    }
+}
+
+void tst_DeviceRegistry::selectionByExactName()
+{
+    auto backend = std::make_unique<SimBackend>();
+    backend->plug(instrument("Tormel7"));
+    backend->plug(instrument("Tormel7"));
+    DeviceRegistry registry(std::move(backend));
+    registry.HidCtl->rescan();
+    registry.rebuild();
+
+    QCOMPARE(registry.rowOf("Tormel7"), 0); // two of one name: the first
+    QCOMPARE(registry.rowOf("tormel7"), -1); // letter case counts
+    registry.setReportHandler([](hidplatform::HidDevice*, uint8_t, const uint8_t*, uint16_t) {});
+    registry.makeCurrent(1);
+    QCOMPARE(registry.CurrentDevice, registry.deviceAt(1));
+    QVERIFY(registry.deviceAt(1)->readerRunning()); // armed with the report handler
+    registry.makeCurrent(-1); // nothing selected: the current one disarmed, none current
+    QCOMPARE(registry.CurrentDevice, nullptr);
+    QVERIFY(!registry.deviceAt(1)->readerRunning());
+}
+
+QTEST_GUILESS_MAIN(tst_DeviceRegistry)
+#include "tst_deviceregistry.moc"
