@@ -5,7 +5,11 @@
 #include <QTest>
 #include <QTimer>
 
-WindowFixture::WindowFixture() = default;
+WindowFixture::WindowFixture(Time time)
+{
+    if (time == Time::Virtual)
+        time_.emplace();
+}
 
 WindowFixture::~WindowFixture()
 {

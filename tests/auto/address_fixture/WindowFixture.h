@@ -21,11 +21,15 @@
 #include <functional>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class WindowFixture {
 public:
-    WindowFixture();
+    // Waits run on virtual time (MessagePump::VirtualTime) unless the test
+    // needs real time to pass, e.g. for a timer of the backend.
+    enum class Time { Virtual, Real };
+    explicit WindowFixture(Time time = Time::Virtual);
     ~WindowFixture(); // destroys the windows, then the instruments; resets the unit state
 
     // Plugs one instrument per product name (USB IDs of a supported
@@ -52,7 +56,7 @@ public:
     std::vector<uint8_t> receivedPayload(int i, uint16_t command);
 
 private:
-    MessagePump::VirtualTime time_;
+    std::optional<MessagePump::VirtualTime> time_;
     BoxAnswerer boxes_;
     hidplatform::SimBackend* backend_ = nullptr; // owned by the HID window's controller
     std::vector<std::unique_ptr<instrument::SimInstrument>> instruments_;

@@ -152,8 +152,9 @@ void tst_Demo::unplugWhileIdleEmptiesTheListWithNoDeviceFound()
 void tst_Demo::unplugInTheMiddleOfAReadIsAUsbError()
 {
     std::vector<std::unique_ptr<instrument::SimInstrument>> instruments;
-    WindowFixture f;
-    // Busy for about 6 s a report; the unplug comes 1 s after the start.
+    // The unplug comes from a timer 1 s after the start, and the read is busy
+    // for about 6 s a report: both need real time.
+    WindowFixture f(WindowFixture::Time::Real);
     QVERIFY(f.start([&] { return Demo::makeBackend(instruments, {.busyPolls = 299, .unplugAfterSeconds = 1}); }, 1));
     f.ui().Adresse_lesen->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.boxes().texts().contains(u"USB Error"_s), 10000);
