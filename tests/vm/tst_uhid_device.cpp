@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 using namespace hidplatform;
@@ -165,6 +166,7 @@ private slots:
     void initTestCase();
     void enumeration_data();
     void enumeration();
+    void systemBackendEnumeratesStably();
     void transfersReachTheInstrument();
     void busyAndFailedTransfers();
     void readerDeliversEveryReportInOrder();
@@ -241,6 +243,26 @@ void TestUhidDevice::enumeration()
     QVERIFY(d.pluggedIn());
     QVERIFY(d.readWrite());
     QCOMPARE(d.outputReportByteLength(), outLen);
+}
+
+// With devices present: the same devices in the same order on every scan,
+// one path each, and a path that is no device refused as no access problem.
+void TestUhidDevice::systemBackendEnumeratesStably()
+{
+    EmulatorProcess a({"--serial", "A"});
+    EmulatorProcess b({"--pid", "83f1", "--serial", "B"});
+    const QString why = startUsable({&a, &b});
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    auto backend = createSystemBackend();
+    const auto first = backend->enumerate();
+    QVERIFY(first.size() >= 2);
+    QVERIFY(first == backend->enumerate());
+    std::set<std::string> paths;
+    for (const DeviceInfo& d : first)
+        QVERIFY2(paths.insert(d.path).second, d.path.c_str());
+    const OpenResult missing = backend->open("/dev/lydrano-no-such-hidraw");
+    QVERIFY(!missing.handle);
+    QCOMPARE(missing.failure, OpenFailure::Other);
 }
 
 void TestUhidDevice::transfersReachTheInstrument()

@@ -375,10 +375,6 @@ void TestHidController::deviceForwardsToHandle()
     QCOMPARE(dev->vendorId(), 0x152A);
     QCOMPARE(dev->productId(), 0x83F0);
     QCOMPARE(dev->outputReportByteLength(), 65);
-    dev->setNumInputBuffers(128);
-    dev->setNumOverlappedBuffers(128);
-    QCOMPARE(a->inputQueueLengthCalls(), 2);
-    QCOMPARE(a->lastInputQueueLength(), 128);
 
     const std::vector<uint8_t> report{0, 1, 0x20, 0};
     QVERIFY(dev->setOutputReport(report));

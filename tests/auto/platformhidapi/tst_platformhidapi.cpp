@@ -1,16 +1,12 @@
-// The hidapi backend on whatever this machine has (often no HID device at
-// all): the sysfs paths it derives from a device path, and that
-// the system backend enumerates stably, keys its devices uniquely, refuses
-// a path that is no device, and serves a controller. Its transfers on real
-// devices are tested on a virtual machine with uhid devices.
+// The pure parts of the hidapi backend's folder: the sysfs paths it derives
+// from a device path, and the polling change watcher. The backend itself, on
+// real devices, is tested in the QEMU guest on uhid devices (tests/vm).
 
-#include "HidController.h"
 #include "hidapi/ChangeWatcher.h"
 #include "hidapi/HidrawSysfs.h"
 
 #include <QTest>
 
-#include <set>
 
 using namespace hidplatform;
 
@@ -19,8 +15,6 @@ class TestPlatformHidapi : public QObject {
 private slots:
     void hidrawDescriptorFile_data();
     void hidrawDescriptorFile();
-    void systemBackendEnumeratesStably();
-    void systemBackendServesController();
     void pollingWatcherCallsUntilDestroyed();
 };
 
@@ -47,38 +41,6 @@ void TestPlatformHidapi::hidrawDescriptorFile()
         QVERIFY(readHidrawDescriptor(devicePath.toStdString()).empty());
         QVERIFY(hidrawDeviceName(devicePath.toStdString()).empty());
     }
-}
-
-void TestPlatformHidapi::systemBackendEnumeratesStably()
-{
-    auto backend = createSystemBackend();
-    QVERIFY(backend);
-    const auto first = backend->enumerate();
-    const auto second = backend->enumerate();
-    QVERIFY(first == second);
-    std::set<std::string> paths;
-    for (const DeviceInfo& d : first) {
-        QVERIFY(!d.path.empty());
-        QVERIFY2(paths.insert(d.path).second, d.path.c_str());
-    }
-    const OpenResult missing = backend->open("/dev/lydrano-no-such-hidraw");
-    QVERIFY(!missing.handle);
-    QCOMPARE(missing.failure, OpenFailure::Other);
-}
-
-void TestPlatformHidapi::systemBackendServesController()
-{
-    auto backend = createSystemBackend();
-    const size_t present = backend->enumerate().size();
-    HidController ctl(std::move(backend));
-    int notifications = 0;
-    ctl.onDeviceChange = [&](HidController*) { ++notifications; };
-    QTRY_COMPARE(notifications, 1);
-    // Devices this user may not open are skipped, so at most those present.
-    std::vector<std::unique_ptr<HidDevice>> out;
-    while (auto d = ctl.checkOutNext())
-        out.push_back(std::move(d));
-    QVERIFY(out.size() <= present);
 }
 
 // The only notifier off Linux and the fallback on it: it keeps calling while

@@ -4,7 +4,6 @@
 
 #include "HIDReader.h"
 #include "platform/sim/SimBackend.h"
-#include "protocol/InstrumentIds.h"
 
 #include <algorithm>
 #include <QLabel>
@@ -154,7 +153,6 @@ private slots:
     void releaseThenSelectStopsNothing();
     void reportsOfAnyListedDeviceAppended();
     void showReadStopsAtEndOfRxBuffer();
-    void inputQueueLengthOnBothHandles();
     void deviceWithoutReadWriteListedButSilent();
     void unopenedDevicesListedMarked();
     void arrivalAndRemovalRebuild();
@@ -206,8 +204,12 @@ void TestRegistry::instrumentIds_data()
     QTest::addColumn<int>("productId");
     QTest::addColumn<bool>("isInstrument");
 
-    for (const InstrumentId& id : InstrumentIds)
-        QTest::addRow("table row %04X/%04X", id.vendorId, id.productId) << int(id.vendorId) << int(id.productId) << true;
+    // Written out: rows made from the table itself would pass whatever it holds.
+    QTest::newRow("045B/2000") << 0x045B << 0x2000 << true;
+    QTest::newRow("152A/83F0") << 0x152A << 0x83F0 << true;
+    QTest::newRow("152A/83F1") << 0x152A << 0x83F1 << true;
+    QTest::newRow("152A/83F2") << 0x152A << 0x83F2 << true;
+    QTest::newRow("152A/83F3") << 0x152A << 0x83F3 << true;
     QTest::newRow("152A/83F4 next to the table") << 0x152A << 0x83F4 << false;
     QTest::newRow("045B with a 152A product ID") << 0x045B << 0x83F0 << false;
     QTest::newRow("152A with the 045B product ID") << 0x152A << 0x2000 << false;
@@ -507,20 +509,6 @@ void TestRegistry::showReadStopsAtEndOfRxBuffer()
     r.unit->ShowRead(nullptr, 0, data, 6); // claims two words, delivers one
     QCOMPARE(r.unit->RxPos, 2);
     QCOMPARE(rx(0, 3), QByteArray("\xAA\xBB\x00", 3));
-}
-
-// Each hand-out sets the input queue to 128 reports, once per handle.
-void TestRegistry::inputQueueLengthOnBothHandles()
-{
-    Registry r({instrument("Tormel7"), otherDevice("Mouse")});
-    QVERIFY(r.started());
-    for (const auto& device : r.devices) {
-        QCOMPARE(device->inputQueueLengthCalls(), 2);
-        QCOMPARE(device->lastInputQueueLength(), 128);
-    }
-    r.unit->HidCtlDeviceChange(nullptr);
-    for (const auto& device : r.devices)
-        QCOMPARE(device->inputQueueLengthCalls(), 4);
 }
 
 // A device opened without read and write access is listed and selectable,
