@@ -173,6 +173,7 @@ TLydrano::TLydrano(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::
     ElasticForm1->scaleToScreen();
 
     wireControls();
+    wireTransfer();
     wireWindowControls();
     wireHeaderFile();
 }

@@ -120,6 +120,7 @@ private:
     // Connects the formatting and transfer controls to their handlers and puts
     // the typing limit on the address edits (FormLydranoAdresse_Format.cpp).
     void wireControls();
+    void wireTransfer(); // the transfer buttons (FormLydranoAdresse_Transfer.cpp)
     // Connects the device list and the exit button (FormLydranoAdresse.cpp).
     void wireWindowControls();
     // Makes the header-file actions (FormLydranoAdresse_File.cpp).

@@ -1,6 +1,6 @@
 // The formatting of the five address lines: the four alignment radio buttons,
 // "empty" and "QVT", the typing limit of the edits, and the wiring of the
-// window's formatting and transfer controls (wireControls).
+// window's formatting controls (wireControls).
 
 #include "FormLydranoAdresse.h"
 #include "ui_FormLydranoAdresse.h"
@@ -144,7 +144,7 @@ void TLydrano::Button2Click(QObject*)
         edits[i]->setText(Ansi1252::toUnicode(DefaultAddressLines[i]));
 }
 
-// Connects the controls of the formatting and the transfer to their handlers
+// Connects the controls of the formatting to their handlers
 // and puts the typing limit on the address edits. A radio button runs its
 // operation only when it becomes checked (by the user or by code); clicking
 // the checked one and unchecking from code run nothing.
@@ -170,9 +170,6 @@ void TLydrano::wireControls()
     };
     onClick(ui->Button1, &TLydrano::Button1Click);
     onClick(ui->Button2, &TLydrano::Button2Click);
-    onClick(ui->Adresse_lesen, &TLydrano::Adresse_lesenClick);
-    onClick(ui->Adresse_schreiben, &TLydrano::Adresse_schreibenClick);
-    onClick(ui->ButtonAbbruch, &TLydrano::ButtonAbbruchClick);
 }
 
 } // namespace FormLydranoAdresse

@@ -139,6 +139,14 @@ void endOperation(QWidget* window, Ui::TLydrano* ui, HIDReader::THID_Unit* unit)
 
 } // namespace
 
+void TLydrano::wireTransfer()
+{
+    Ui::TLydrano* ui = ui_.get();
+    connect(ui->Adresse_lesen, &QPushButton::clicked, this, [this] { Adresse_lesenClick(this); });
+    connect(ui->Adresse_schreiben, &QPushButton::clicked, this, [this] { Adresse_schreibenClick(this); });
+    connect(ui->ButtonAbbruch, &QPushButton::clicked, this, [this] { ButtonAbbruchClick(this); });
+}
+
 void TLydrano::Adresse_lesenClick(QObject*)
 {
     if (!Operation::roomForOneMore())
