@@ -86,11 +86,28 @@ ExitStatus CliRunner::run(const QStringList& args)
 ExitStatus CliRunner::list(const Arguments& a)
 {
     const std::vector<InstrumentEntry> present = link_.list();
-    if (a.json)
+    if (a.json) {
         io_.out << QString::fromUtf8(CliReports::listJson(present));
-    else
+    } else {
         io_.out << CliReports::listText(present);
+        tellAccessFix(present);
+    }
     return present.empty() ? fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected")) : ExitStatus::Ok;
+}
+
+// The instruments listed without access and, once, what to do about it.
+void CliRunner::tellAccessFix(const std::vector<InstrumentEntry>& present)
+{
+    QStringList names;
+    QString fix;
+    for (const InstrumentEntry& i : present) {
+        if (!i.accessible) {
+            names.append(i.name);
+            fix = i.accessFix;
+        }
+    }
+    if (!names.isEmpty())
+        fail(ExitStatus::AccessRefused, QStringLiteral("no access to %1\n%2").arg(names.join(QStringLiteral(", ")), fix));
 }
 
 std::optional<InstrumentEntry> CliRunner::choose(const std::vector<InstrumentEntry>& present, const QString& selector,

@@ -43,6 +43,7 @@ public:
 
 private:
     ExitStatus list(const CliArguments::Arguments& a);
+    void tellAccessFix(const std::vector<InstrumentEntry>& present);
     ExitStatus read(const CliArguments::Arguments& a);
     ExitStatus write(const CliArguments::Arguments& a);
     ExitStatus writeOne(const InstrumentEntry& target, const AddrLineTexts& aligned, WriteFormat::Align align);

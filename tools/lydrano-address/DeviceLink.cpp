@@ -60,6 +60,22 @@ ReadResult failed(LinkStatus status, const QString& message)
     return {status, message, {}};
 }
 
+// The answer as the window judges it: its response frame, copied as the
+// window copies it, must pass the response check.
+ReadResult judge(const hidlink::Answer& answer)
+{
+    if (answer.kind == hidlink::Answer::Kind::Busy)
+        return failed(LinkStatus::Failed, answer.echo == 0xFFFF ? QStringLiteral("the instrument answered with an error")
+                                                                : QStringLiteral("no answer after 300 polls"));
+    std::array<uint8_t, hidprotocol::FrameCopySize> copy{};
+    const int32_t length = hidlink::writeAnswerFrame(answer, copy);
+    if (length <= 0)
+        return failed(LinkStatus::Failed, QStringLiteral("the answer is too long for a response frame"));
+    if (!hidprotocol::checkFrame(copy).valid)
+        return failed(LinkStatus::Failed, QStringLiteral("the answer fails the response check"));
+    return {LinkStatus::Ok, {}, std::vector<uint8_t>(copy.begin(), copy.begin() + length)};
+}
+
 } // namespace
 
 struct DeviceLink::Opened {
@@ -119,9 +135,8 @@ DeviceLink::Opened DeviceLink::open(const InstrumentEntry& instrument)
     return {nullptr, LinkStatus::Failed, QStringLiteral("it is no longer connected at %1").arg(instrument.node)};
 }
 
-// One exchange with the instrument and the window's judgement of its answer:
-// the response frame, as the window copies it, must pass the response check.
-// The command word is the caller's to judge.
+// One exchange with the instrument and the window's judgement of its answer.
+// The command word is the caller's to judge. The device is closed on return.
 ReadResult DeviceLink::exchange(const InstrumentEntry& instrument, uint16_t command, std::span<const uint8_t> payload)
 {
     Opened opened = open(instrument);
@@ -135,23 +150,19 @@ ReadResult DeviceLink::exchange(const InstrumentEntry& instrument, uint16_t comm
     const hidlink::ExchangeResult result = hidlink::CommandExchange(
         [device] { return device->pluggedIn() ? device : nullptr; }, waiter)
         .run(command, payload, static_cast<uint16_t>(payload.size() / 2));
-    opened.device.reset(); // closed before anything is judged
     if (result.failed()) {
         const hidlink::Failure why = result.failure();
         return failed(why == hidlink::Failure::Stopped ? LinkStatus::Stopped : LinkStatus::Failed, failureText(why));
     }
-
-    const hidlink::Answer& answer = *result.answer();
-    if (answer.kind == hidlink::Answer::Kind::Busy)
-        return failed(LinkStatus::Failed, answer.echo == 0xFFFF ? QStringLiteral("the instrument answered with an error")
-                                                                : QStringLiteral("no answer after 300 polls"));
-    std::array<uint8_t, hidprotocol::FrameCopySize> copy{};
-    const int32_t length = hidlink::writeAnswerFrame(answer, copy);
-    if (length <= 0)
-        return failed(LinkStatus::Failed, QStringLiteral("the answer is too long for a response frame"));
-    if (!hidprotocol::checkFrame(copy).valid)
-        return failed(LinkStatus::Failed, QStringLiteral("the answer fails the response check"));
-    return {LinkStatus::Ok, {}, std::vector<uint8_t>(copy.begin(), copy.begin() + length)};
+    ReadResult judged = judge(*result.answer());
+    // Transfers with a device that has gone fail quietly and leave zeroed
+    // reports, which read as an answer of command 0: name the cause instead.
+    if (judged.status != LinkStatus::Ok || judged.frame[0] != (command >> 8) || judged.frame[1] != (command & 0xFF)) {
+        controller_->rescan();
+        if (!device->pluggedIn())
+            return failed(LinkStatus::Failed, failureText(hidlink::Failure::NoDevice));
+    }
+    return judged;
 }
 
 ReadResult DeviceLink::read(const InstrumentEntry& instrument)
