@@ -54,8 +54,11 @@ int firstDifferentLine(const std::vector<uint8_t>& frame, const WritePayload& se
 
 CliRunner::CliRunner(AddressLink& link, CliConsole console) : link_(link), io_(console) {}
 
+// Results printed so far go out first, so that on a terminal a message
+// stands after the result lines it concerns.
 ExitStatus CliRunner::fail(ExitStatus status, const QString& message)
 {
+    io_.out.flush();
     io_.err << "lydrano-address: " << message << '\n';
     io_.err.flush();
     return status;
