@@ -11,7 +11,7 @@ const std::array<StatusText, 9> ExitStatuses{{
     {ExitStatus::TransferFailed, "the read or write failed"},
     {ExitStatus::NotVerified, "written, but the read-back failed or differs"},
     {ExitStatus::FileError, "--file could not be read or --output not written"},
-    {ExitStatus::Interrupted, "stopped by Ctrl+C; the message says what the instrument holds"},
+    {ExitStatus::Interrupted, "stopped by Ctrl+C; the message says what the instrument may hold"},
 }};
 
 QString helpText()
