@@ -9,6 +9,7 @@
 //   {"ZENOlite", Other} ->
 //     ZENOlite is connected, but could not be opened.
 
+#include "AccessFix.h"
 #include "HIDReader.h"
 
 #include <QList>
@@ -16,7 +17,3 @@
 
 // The whole text of the box; instruments is not empty.
 QString unopenedInstrumentsText(const QList<HIDReader::UnopenedInstrument>& instruments);
-
-// The steps that give this user access to the instruments on this platform
-// (on Linux the udev rule), or empty where there is nothing the user can do.
-QString accessFixText();

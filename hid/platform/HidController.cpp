@@ -66,6 +66,7 @@ uint16_t HidDevice::vendorId() const { return entry_->info.vendorId; }
 uint16_t HidDevice::productId() const { return entry_->info.productId; }
 QString HidDevice::productName() const { return entry_->info.product; }
 QString HidDevice::serialNumber() const { return entry_->info.serial; }
+const std::string& HidDevice::path() const { return entry_->info.path; }
 bool HidDevice::pluggedIn() const { return entry_->pluggedIn; }
 bool HidDevice::readWrite() const { return handle_ && handle_->readWrite(); }
 

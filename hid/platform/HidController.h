@@ -65,6 +65,7 @@ public:
     uint16_t productId() const;
     QString productName() const;  // empty when the device has none
     QString serialNumber() const; // empty when the device has none
+    const std::string& path() const; // the backend's key of the device (DeviceInfo::path)
     bool pluggedIn() const;
     bool readWrite() const;       // opened for reading and writing
 

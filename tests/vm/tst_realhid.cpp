@@ -13,6 +13,7 @@
 //  * unsolicited reports through the reader threads to ShowRead; the program
 //    ending while they stream; a report of another device in the middle of a
 //    read
+//  * the main window reading back what lydrano-address wrote
 
 #include "BoxAnswerer.h"
 #include "WindowFixture.h" // whenever()
@@ -177,6 +178,8 @@ private slots:
     void readerReportsReachShowRead();
     void reportOfAnotherDeviceDuringRead();
     void programEndsWhileReportsStream();
+    void windowReadsWhatTheToolWrote_data();
+    void windowReadsWhatTheToolWrote();
 };
 
 void TestRealHid::initTestCase()
@@ -561,6 +564,45 @@ void TestRealHid::programEndsWhileReportsStream()
     QVERIFY(!HID_Unit && !Lydrano);
     QVERIFY(boxes.boxes().isEmpty());
     QVERIFY(a.running() && b.running()); // the instruments did not notice anything
+}
+
+void TestRealHid::windowReadsWhatTheToolWrote_data()
+{
+    QTest::addColumn<QStringList>("emulator");
+    QTest::addColumn<QString>("align");
+    QTest::addColumn<int>("room"); // the fields' leading blanks: the share of 24 - length
+
+    QTest::newRow("Tormel7, as typed") << QStringList{"--product", "Tormel7"} << "left" << 0;
+    QTest::newRow("ZENOlite, centre mark") << QStringList{"--pid", "83f1", "--product", "ZENOlite K41"} << "center" << 2;
+    QTest::newRow("ZENOlite, right mark") << QStringList{"--pid", "83f1", "--product", "ZENOlite K41"} << "right" << 1;
+}
+
+// The tool writes the lines; then the program, started afresh, reads them
+// into its fields, aligned as the marks say: a ZENOlite's centre mark gives
+// (24 - length) / 2 leading blanks, its right mark 24 - length.
+void TestRealHid::windowReadsWhatTheToolWrote()
+{
+    QFETCH(QStringList, emulator);
+    QFETCH(QString, align);
+    QFETCH(int, room);
+    EmulatorProcess instrument(emulator);
+    START_EMULATORS(&instrument);
+
+    QProcess tool;
+    tool.start(QStringLiteral(LYDRANO_ADDRESS_TOOL), QStringList{"write", "--align", align} + SampleLines);
+    QVERIFY(tool.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 60000));
+    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    QVERIFY(tool.readAllStandardOutput().endsWith("\tverified\n"));
+
+    ProgramWindows w;
+    QVERIFY(w.start(1));
+    w.ui().Adresse_lesen->click();
+    QCOMPARE(w.status(), QStringLiteral(" OK "));
+    QStringList expected;
+    for (const QString& line : SampleLines)
+        expected << QString(room ? (24 - line.size()) / room : 0, u' ') + line;
+    QCOMPARE(w.edits(), expected);
 }
 
 QTEST_MAIN(TestRealHid)

@@ -16,6 +16,9 @@
 //   has gone, does not answer, or answers with an error frame or a frame that
 //   fails the response check gives Failed. The message says what happened, in
 //   one line, for a person (for example "no answer after 300 polls").
+// - A call that the user stopped (Ctrl+C) gives Stopped: it sent nothing more
+//   after the stop and closed the instrument. A write so stopped may or may
+//   not have been stored; a read changes nothing.
 
 #include "AddressBlock.h"
 
@@ -38,7 +41,7 @@ struct InstrumentEntry {
 // as AddressBlock::encode makes them.
 using WritePayload = std::array<uint8_t, AddressBlock::WritePayloadSize>;
 
-enum class LinkStatus { Ok, AccessRefused, Failed };
+enum class LinkStatus { Ok, AccessRefused, Failed, Stopped };
 
 struct ReadResult {
     LinkStatus status = LinkStatus::Failed;

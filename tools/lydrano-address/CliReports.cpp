@@ -19,7 +19,7 @@ QString listText(const std::vector<InstrumentEntry>& instruments)
 {
     QString out;
     for (const InstrumentEntry& i : instruments) {
-        const QString access = i.accessible ? QStringLiteral("ok") : QStringLiteral("no access: ") + i.accessFix;
+        const QString access = i.accessible ? QStringLiteral("ok") : QStringLiteral("no access");
         out += i.name + u'\t' + i.node + u'\t' + access + u'\n';
     }
     return out;

@@ -4,7 +4,8 @@
 //
 // list, text: one instrument a line, fields separated by a tab, top first:
 //   ZENOlite K41 (Serial=0815)<TAB>/dev/hidraw3<TAB>ok
-//   Tormel7<TAB>/dev/hidraw4<TAB>no access: <the fix>
+//   Tormel7<TAB>/dev/hidraw4<TAB>no access
+// (the fix runs over several lines: the runner prints it on standard error)
 // list, JSON:
 //   {"instruments": [{"name": "...", "serial": "...", "node": "...",
 //                     "accessible": false, "fix": "..."}]}   ("fix" only when not accessible)

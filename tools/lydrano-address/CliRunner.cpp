@@ -16,7 +16,13 @@ namespace {
 
 ExitStatus statusOf(LinkStatus s)
 {
-    return s == LinkStatus::AccessRefused ? ExitStatus::AccessRefused : ExitStatus::TransferFailed;
+    switch (s) {
+    case LinkStatus::AccessRefused: return ExitStatus::AccessRefused;
+    case LinkStatus::Stopped: return ExitStatus::Interrupted;
+    case LinkStatus::Ok:
+    case LinkStatus::Failed: break;
+    }
+    return ExitStatus::TransferFailed;
 }
 
 uint16_t commandWord(const std::vector<uint8_t>& frame)
@@ -48,8 +54,11 @@ int firstDifferentLine(const std::vector<uint8_t>& frame, const WritePayload& se
 
 CliRunner::CliRunner(AddressLink& link, CliConsole console) : link_(link), io_(console) {}
 
+// Results printed so far go out first, so that on a terminal a message
+// stands after the result lines it concerns.
 ExitStatus CliRunner::fail(ExitStatus status, const QString& message)
 {
+    io_.out.flush();
     io_.err << "lydrano-address: " << message << '\n';
     io_.err.flush();
     return status;
@@ -80,11 +89,28 @@ ExitStatus CliRunner::run(const QStringList& args)
 ExitStatus CliRunner::list(const Arguments& a)
 {
     const std::vector<InstrumentEntry> present = link_.list();
-    if (a.json)
+    if (a.json) {
         io_.out << QString::fromUtf8(CliReports::listJson(present));
-    else
+    } else {
         io_.out << CliReports::listText(present);
+        tellAccessFix(present);
+    }
     return present.empty() ? fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected")) : ExitStatus::Ok;
+}
+
+// The instruments listed without access and, once, what to do about it.
+void CliRunner::tellAccessFix(const std::vector<InstrumentEntry>& present)
+{
+    QStringList names;
+    QString fix;
+    for (const InstrumentEntry& i : present) {
+        if (!i.accessible) {
+            names.append(i.name);
+            fix = i.accessFix;
+        }
+    }
+    if (!names.isEmpty())
+        fail(ExitStatus::AccessRefused, QStringLiteral("no access to %1\n%2").arg(names.join(QStringLiteral(", ")), fix));
 }
 
 std::optional<InstrumentEntry> CliRunner::choose(const std::vector<InstrumentEntry>& present, const QString& selector,
@@ -120,6 +146,8 @@ ExitStatus CliRunner::read(const Arguments& a)
     if (!target->accessible)
         return fail(ExitStatus::AccessRefused, QStringLiteral("%1: no access: %2").arg(target->name, target->accessFix));
     const ReadResult r = link_.read(*target);
+    if (r.status == LinkStatus::Stopped)
+        return fail(ExitStatus::Interrupted, QStringLiteral("%1: read stopped by Ctrl+C; nothing was changed").arg(target->name));
     if (r.status != LinkStatus::Ok)
         return fail(statusOf(r.status), QStringLiteral("%1: read failed: %2").arg(target->name, r.message));
     if (commandWord(r.frame) != hidprotocol::CMD_READ_ADDRESS)
@@ -192,8 +220,10 @@ ExitStatus CliRunner::write(const Arguments& a)
     }
     if (present.empty())
         return fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected"));
-    for (const InstrumentEntry& target : present) {
-        const ExitStatus one = writeOne(target, lines, a.align);
+    for (auto target = present.begin(); target != present.end(); ++target) {
+        const ExitStatus one = writeOne(*target, lines, a.align);
+        if (one == ExitStatus::Interrupted)
+            return stoppedBefore(target + 1, present.end());
         if (status == ExitStatus::Ok)
             status = one;
     }
@@ -212,11 +242,18 @@ ExitStatus CliRunner::writeOne(const InstrumentEntry& target, const AddrLineText
 
     const WritePayload payload = WriteFormat::payload(aligned, align, target.name);
     const WriteResult w = link_.write(target, payload);
+    if (w.status == LinkStatus::Stopped)
+        return report("stopped", ExitStatus::Interrupted,
+                      QStringLiteral("write stopped by Ctrl+C before the instrument acknowledged it: it may hold the "
+                                     "old lines or the new ones; read it to see"));
     if (w.status != LinkStatus::Ok)
         return report(w.status == LinkStatus::AccessRefused ? "no access" : "failed", statusOf(w.status),
                       QStringLiteral("write failed: ") + w.message);
 
     const ReadResult r = link_.read(target);
+    if (r.status == LinkStatus::Stopped)
+        return report("stopped", ExitStatus::Interrupted,
+                      QStringLiteral("written and acknowledged, but Ctrl+C stopped the read-back: not verified"));
     if (r.status != LinkStatus::Ok)
         return report("not verified", ExitStatus::NotVerified, QStringLiteral("written, but the read-back failed: ") + r.message);
     if (commandWord(r.frame) != hidprotocol::CMD_READ_ADDRESS)
@@ -225,4 +262,16 @@ ExitStatus CliRunner::writeOne(const InstrumentEntry& target, const AddrLineText
         return report("not verified", ExitStatus::NotVerified,
                       QStringLiteral("written, but the read-back differs on line %1").arg(line));
     return report("verified", ExitStatus::Ok, {});
+}
+
+// After a Ctrl+C in a write --all: names the instruments left untouched.
+ExitStatus CliRunner::stoppedBefore(std::vector<InstrumentEntry>::const_iterator rest,
+                                    std::vector<InstrumentEntry>::const_iterator end)
+{
+    QStringList names;
+    for (; rest != end; ++rest)
+        names.append(rest->name);
+    if (!names.isEmpty())
+        fail(ExitStatus::Interrupted, QStringLiteral("not written: ") + names.join(QStringLiteral(", ")));
+    return ExitStatus::Interrupted;
 }

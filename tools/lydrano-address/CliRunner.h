@@ -15,6 +15,10 @@
 // done when every line reads back with the characters sent, marks included.
 // With --all every instrument is tried and reported, and the exit status is
 // that of the first one that failed.
+//
+// A call that the link reports Stopped (Ctrl+C) ends the run there with
+// Interrupted: the message says what the instrument may hold, and --all
+// writes no further instrument but names those it left untouched.
 
 #include "AddressLink.h"
 #include "CliArguments.h"
@@ -39,10 +43,13 @@ public:
 
 private:
     ExitStatus list(const CliArguments::Arguments& a);
+    void tellAccessFix(const std::vector<InstrumentEntry>& present);
     ExitStatus read(const CliArguments::Arguments& a);
     ExitStatus write(const CliArguments::Arguments& a);
     ExitStatus writeOne(const InstrumentEntry& target, const AddrLineTexts& aligned, WriteFormat::Align align);
 
+    ExitStatus stoppedBefore(std::vector<InstrumentEntry>::const_iterator rest,
+                             std::vector<InstrumentEntry>::const_iterator end);
     ExitStatus fail(ExitStatus status, const QString& message);
     std::optional<AddrLineTexts> linesToWrite(const CliArguments::Arguments& a, ExitStatus& status);
     std::optional<InstrumentEntry> choose(const std::vector<InstrumentEntry>& present, const QString& selector,

@@ -2,7 +2,7 @@
 
 namespace CliUsage {
 
-const std::array<StatusText, 8> ExitStatuses{{
+const std::array<StatusText, 9> ExitStatuses{{
     {ExitStatus::Ok, "all went well (every write read back and verified)"},
     {ExitStatus::Usage, "usage error, or more than one instrument and none chosen"},
     {ExitStatus::NoInstrument, "no instrument connected, or none matches --device"},
@@ -11,6 +11,7 @@ const std::array<StatusText, 8> ExitStatuses{{
     {ExitStatus::TransferFailed, "the read or write failed"},
     {ExitStatus::NotVerified, "written, but the read-back failed or differs"},
     {ExitStatus::FileError, "--file could not be read or --output not written"},
+    {ExitStatus::Interrupted, "stopped by Ctrl+C; the message says what the instrument may hold"},
 }};
 
 QString helpText()
@@ -47,8 +48,10 @@ QString helpText()
         "Results go to standard output, messages to standard error.\n"
         "Exit status:\n");
     for (const StatusText& s : ExitStatuses)
-        text += QStringLiteral("  %1  %2\n").arg(code(s.status)).arg(QLatin1String(s.meaning));
-    text += QStringLiteral("With --all, the status of the first instrument that failed.\n");
+        text += QStringLiteral("  %1  %2\n").arg(code(s.status), 3).arg(QLatin1String(s.meaning));
+    text += QStringLiteral("With --all, the status of the first instrument that failed; Ctrl+C stops\n"
+                           "the run there and writes no further instrument (a second Ctrl+C ends the\n"
+                           "program at once).\n");
     return text;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The exit statuses of lydrano-address, listed in its --help and man page.
 // 1 is left to the runtime (a crash, an exception Qt reports), so that a
-// script can tell the program's own answers from an accident.
+// script can tell the program's own answers from an accident. A stop by
+// Ctrl+C answers 130, what a shell reports for a command that SIGINT ended.
 
 enum class ExitStatus : int {
     Ok = 0,             // everything asked for was done (and verified)
@@ -12,6 +13,7 @@ enum class ExitStatus : int {
     TransferFailed = 6, // the read or write itself failed
     NotVerified = 7,    // written, but the read-back failed or differs
     FileError = 8,      // --file could not be read or --output not written
+    Interrupted = 130,  // Ctrl+C stopped a read or write (128 + SIGINT)
 };
 
 constexpr int code(ExitStatus status) { return static_cast<int>(status); }

@@ -161,15 +161,18 @@ void TestCliRunner::exitStatus()
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
 }
 
-// Tab-separated text, one instrument a line; JSON with the fix only where
-// access is missing.
+// Tab-separated text, one instrument a line, and the fix once on standard
+// error; JSON with the fix only where access is missing.
 void TestCliRunner::listOutput()
 {
     FakeLink link = makeRig(u"three"_s, {u"hidraw5:no-access"_s});
-    QCOMPARE(run(link, {"list"}).out,
+    const Run text = run(link, {"list"});
+    QCOMPARE(text.out,
              u"ZENOlite K41 (Serial=0815)\t/dev/hidraw3\tok\n"
              "Tormel7 (Serial=A0042)\t/dev/hidraw4\tok\n"
-             "Tormel7\t/dev/hidraw5\tno access: install the udev rule, then plug the instrument in again\n"_s);
+             "Tormel7\t/dev/hidraw5\tno access\n"_s);
+    // The fix can run over several lines, so it is not in the list.
+    QCOMPARE(text.err, u"lydrano-address: no access to Tormel7\ninstall the udev rule, then plug the instrument in again\n"_s);
 
     const QJsonDocument json = QJsonDocument::fromJson(run(link, {"list", "--json"}).out.toUtf8());
     const QJsonArray instruments = json.object().value("instruments").toArray();

@@ -1,4 +1,4 @@
-#include "UnopenedText.h"
+#include "AccessFix.h"
 
 // Windows and macOS give an ordinary user the HID devices the program uses:
 // there is no access setting to point to.

@@ -1,0 +1,183 @@
+#include "DeviceLink.h"
+
+#include "AccessFix.h"
+#include "DeviceDisplayName.h"
+#include "Exchange.h"
+#include "HidController.h"
+#include "InstrumentIds.h"
+#include "ResponseFrame.h"
+
+#include <array>
+#include <optional>
+
+using hidplatform::HidDevice;
+using hidplatform::OpenFailure;
+
+namespace {
+
+using Devices = std::vector<std::unique_ptr<HidDevice>>;
+
+InstrumentEntry entryOf(const hidplatform::DeviceInfo& info, bool accessible)
+{
+    InstrumentEntry e;
+    e.name = deviceDisplayName(info.vendorId, info.productId, info.product, info.serial);
+    e.serial = info.serial;
+    e.node = QString::fromStdString(info.path);
+    e.accessible = accessible;
+    if (!accessible)
+        e.accessFix = accessFixText();
+    return e;
+}
+
+hidplatform::DeviceInfo infoOf(const HidDevice& d)
+{
+    return {d.path(), d.vendorId(), d.productId(), d.productName(), d.serialNumber(), {}};
+}
+
+bool sameInstrument(const hidplatform::DeviceInfo& info, const InstrumentEntry& instrument)
+{
+    return QString::fromStdString(info.path) == instrument.node && isInstrument(info.vendorId, info.productId);
+}
+
+QString failureText(hidlink::Failure failure)
+{
+    using hidlink::Failure;
+    switch (failure) {
+    case Failure::NoDevice: return QStringLiteral("the instrument has gone");
+    case Failure::RefusedLength: return QStringLiteral("the instrument's output report length cannot carry a command");
+    case Failure::PayloadTooShort: return QStringLiteral("the command is longer than its payload");
+    case Failure::TooManyFollowUps: return QStringLiteral("the answer does not end");
+    case Failure::AnswerTooLong: return QStringLiteral("the answer is too long");
+    case Failure::TransferFailed: return QStringLiteral("a report transfer failed");
+    case Failure::WaitFailed: return QStringLiteral("the wait between polls failed");
+    case Failure::Stopped: return QStringLiteral("stopped");
+    }
+    return QStringLiteral("the exchange failed");
+}
+
+ReadResult failed(LinkStatus status, const QString& message)
+{
+    return {status, message, {}};
+}
+
+// The answer as the window judges it: its response frame, copied as the
+// window copies it, must pass the response check.
+ReadResult judge(const hidlink::Answer& answer)
+{
+    if (answer.kind == hidlink::Answer::Kind::Busy)
+        return failed(LinkStatus::Failed, answer.echo == 0xFFFF ? QStringLiteral("the instrument answered with an error")
+                                                                : QStringLiteral("no answer after 300 polls"));
+    std::array<uint8_t, hidprotocol::FrameCopySize> copy{};
+    const int32_t length = hidlink::writeAnswerFrame(answer, copy);
+    if (length <= 0)
+        return failed(LinkStatus::Failed, QStringLiteral("the answer is too long for a response frame"));
+    if (!hidprotocol::checkFrame(copy).valid)
+        return failed(LinkStatus::Failed, QStringLiteral("the answer fails the response check"));
+    return {LinkStatus::Ok, {}, std::vector<uint8_t>(copy.begin(), copy.begin() + length)};
+}
+
+} // namespace
+
+struct DeviceLink::Opened {
+    std::unique_ptr<HidDevice> device; // null when the status is not Ok
+    LinkStatus status = LinkStatus::Failed;
+    QString message;
+};
+
+DeviceLink::DeviceLink(std::unique_ptr<hidplatform::Backend> backend, StopQuery stopRequested)
+    : controller_(std::make_unique<hidplatform::HidController>(std::move(backend))),
+      stopRequested_(std::move(stopRequested))
+{
+}
+
+DeviceLink::~DeviceLink() = default;
+
+// Handed-out devices first, then those that could not be opened: the order of
+// the HID window's list. A device that opened without read and write access is
+// listed as not accessible.
+std::vector<InstrumentEntry> DeviceLink::list()
+{
+    controller_->rescan();
+    Devices opened;
+    std::vector<InstrumentEntry> entries;
+    while (std::unique_ptr<HidDevice> device = controller_->checkOutNext()) {
+        if (isInstrument(device->vendorId(), device->productId()))
+            entries.push_back(entryOf(infoOf(*device), device->readWrite()));
+        opened.push_back(std::move(device)); // given back after the whole scan, as the window does
+    }
+    for (const auto& refused : controller_->refusedDevices()) {
+        if (isInstrument(refused.info.vendorId, refused.info.productId))
+            entries.push_back(entryOf(refused.info, refused.failure != OpenFailure::AccessDenied));
+    }
+    return entries;
+}
+
+DeviceLink::Opened DeviceLink::open(const InstrumentEntry& instrument)
+{
+    controller_->rescan();
+    Devices before; // given back when this returns
+    while (std::unique_ptr<HidDevice> device = controller_->checkOutNext()) {
+        if (!sameInstrument(infoOf(*device), instrument)) {
+            before.push_back(std::move(device));
+            continue;
+        }
+        if (!device->readWrite())
+            return {nullptr, LinkStatus::AccessRefused, QStringLiteral("opened without read and write access")};
+        return {std::move(device), LinkStatus::Ok, {}};
+    }
+    for (const auto& refused : controller_->refusedDevices()) {
+        if (!sameInstrument(refused.info, instrument))
+            continue;
+        if (refused.failure == OpenFailure::AccessDenied)
+            return {nullptr, LinkStatus::AccessRefused, QStringLiteral("this user may not open it")};
+        return {nullptr, LinkStatus::Failed, QStringLiteral("it could not be opened")};
+    }
+    return {nullptr, LinkStatus::Failed, QStringLiteral("it is no longer connected at %1").arg(instrument.node)};
+}
+
+// One exchange with the instrument and the window's judgement of its answer.
+// The command word is the caller's to judge. The device is closed on return.
+ReadResult DeviceLink::exchange(const InstrumentEntry& instrument, uint16_t command, std::span<const uint8_t> payload)
+{
+    Opened opened = open(instrument);
+    if (!opened.device)
+        return failed(opened.status, opened.message);
+    HidDevice* device = opened.device.get();
+
+    hidlink::PumpWaiter waiter(stopRequested_);
+    // A scan run in a pause (a change report) that finds the instrument gone
+    // leaves the exchange without a device, as in the window.
+    const hidlink::ExchangeResult result = hidlink::CommandExchange(
+        [device] { return device->pluggedIn() ? device : nullptr; }, waiter)
+        .run(command, payload, static_cast<uint16_t>(payload.size() / 2));
+    if (result.failed()) {
+        const hidlink::Failure why = result.failure();
+        return failed(why == hidlink::Failure::Stopped ? LinkStatus::Stopped : LinkStatus::Failed, failureText(why));
+    }
+    ReadResult judged = judge(*result.answer());
+    // Transfers with a device that has gone fail quietly and leave zeroed
+    // reports, which read as an answer of command 0: name the cause instead.
+    if (judged.status != LinkStatus::Ok || judged.frame[0] != (command >> 8) || judged.frame[1] != (command & 0xFF)) {
+        controller_->rescan();
+        if (!device->pluggedIn())
+            return failed(LinkStatus::Failed, failureText(hidlink::Failure::NoDevice));
+    }
+    return judged;
+}
+
+ReadResult DeviceLink::read(const InstrumentEntry& instrument)
+{
+    return exchange(instrument, hidprotocol::CMD_READ_ADDRESS, {});
+}
+
+WriteResult DeviceLink::write(const InstrumentEntry& instrument, const WritePayload& payload)
+{
+    const ReadResult r = exchange(instrument, hidprotocol::CMD_WRITE_ADDRESS, payload);
+    if (r.status != LinkStatus::Ok)
+        return {r.status, r.message};
+    const uint16_t echo = uint16_t(r.frame[0] << 8 | r.frame[1]);
+    if (echo != hidprotocol::CMD_WRITE_ADDRESS)
+        return {LinkStatus::Failed, QStringLiteral("the answer echoes 0x%1, not 0x0121")
+                                        .arg(QString::number(echo, 16).toUpper().rightJustified(4, u'0'))};
+    return {LinkStatus::Ok, {}};
+}
