@@ -1,4 +1,4 @@
-#include "ActivationFallback.h"
+#include "app/ActivationFallback.h"
 
 #include <QEvent>
 #include <QGuiApplication>

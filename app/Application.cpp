@@ -1,8 +1,8 @@
-#include "Application.h"
+#include "app/Application.h"
 
-#include "FontWarmUp.h"
-#include "FormLydranoAdresse.h"
-#include "HIDReader.h"
+#include "app/FontWarmUp.h"
+#include "app/FormLydranoAdresse.h"
+#include "hid/HIDReader.h"
 
 #include <QApplication>
 #include <QIcon>

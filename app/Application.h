@@ -8,7 +8,7 @@
 // wait, then visible and active). Closing the main window ends the loop; the
 // HID window is destroyed first, then the main window.
 
-#include "platform/HidBackend.h"
+#include "hid/platform/HidBackend.h"
 
 #include <functional>
 #include <memory>

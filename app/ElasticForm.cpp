@@ -1,6 +1,6 @@
-#include "ElasticForm.h"
+#include "app/ElasticForm.h"
 
-#include "ScaledIndicatorStyle.h"
+#include "app/ScaledIndicatorStyle.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -28,7 +28,7 @@
 //    user pauses in it. Where the platform does not tell the button state, a
 //    resize counts as ended after settleMs without another.
 
-#include "platform/PointerButtons.h"
+#include "app/platform/PointerButtons.h"
 
 #include <QElapsedTimer>
 #include <QObject>

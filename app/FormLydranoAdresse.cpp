@@ -1,17 +1,17 @@
 // The main window: start-up, the device list, the key that opens the HID
 // window, closing. The unit-level state shared by all handlers is defined here.
 
-#include "FormLydranoAdresse.h"
+#include "app/FormLydranoAdresse.h"
 #include "ui_FormLydranoAdresse.h"
 
-#include "ActivationFallback.h"
-#include "Dialogs.h"
-#include "ElasticForm.h"
-#include "HIDReader.h"
-#include "MessagePump.h"
-#include "UnopenedText.h"
-#include "Ansi1252.h"
-#include "resources/Strings.h"
+#include "app/ActivationFallback.h"
+#include "app/Dialogs.h"
+#include "app/ElasticForm.h"
+#include "hid/HIDReader.h"
+#include "hid/link/MessagePump.h"
+#include "app/UnopenedText.h"
+#include "common/Ansi1252.h"
+#include "app/resources/Strings.h"
 
 #include <QApplication>
 #include <QBitmap>

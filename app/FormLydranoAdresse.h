@@ -10,8 +10,8 @@
 // State shared between the handlers lives at namespace level below, one copy
 // for the process, so that tests can reach it.
 
-#include "Commands.h"
-#include "address/AddressLine.h"
+#include "hid/protocol/Commands.h"
+#include "app/address/AddressLine.h"
 
 #include <QString>
 #include <QWidget>

@@ -11,12 +11,12 @@
 // nothing is written: cutting it would lose letters that the user does not
 // see go.
 
-#include "FormLydranoAdresse.h"
+#include "app/FormLydranoAdresse.h"
 #include "ui_FormLydranoAdresse.h"
 
-#include "Ansi1252.h"
-#include "Dialogs.h"
-#include "address/HeaderFile.h"
+#include "common/Ansi1252.h"
+#include "app/Dialogs.h"
+#include "app/address/HeaderFile.h"
 
 #include <QAction>
 #include <QFile>

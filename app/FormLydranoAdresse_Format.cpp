@@ -2,13 +2,13 @@
 // "empty" and "QVT", the typing limit of the edits, and the wiring of the
 // window's formatting controls (wireControls).
 
-#include "FormLydranoAdresse.h"
+#include "app/FormLydranoAdresse.h"
 #include "ui_FormLydranoAdresse.h"
 
-#include "Dialogs.h"
-#include "address/Alignment.h"
-#include "Ansi1252.h"
-#include "address/DefaultLines.h"
+#include "app/Dialogs.h"
+#include "app/address/Alignment.h"
+#include "common/Ansi1252.h"
+#include "app/address/DefaultLines.h"
 
 #include <functional>
 

@@ -13,15 +13,15 @@
 // runs inside. A cancelled operation stops its exchange at the next pause, so
 // nothing more is sent for it, and a cancelled read takes no lines.
 
-#include "FormLydranoAdresse.h"
+#include "app/FormLydranoAdresse.h"
 #include "ui_FormLydranoAdresse.h"
 
-#include "HIDReader.h"
-#include "MessagePump.h"
-#include "ResponseFrame.h"
-#include "address/AddressBlock.h"
-#include "Ansi1252.h"
-#include "resources/Strings.h"
+#include "hid/HIDReader.h"
+#include "hid/link/MessagePump.h"
+#include "hid/protocol/ResponseFrame.h"
+#include "app/address/AddressBlock.h"
+#include "common/Ansi1252.h"
+#include "app/resources/Strings.h"
 
 #include <QLocale>
 #include <QTime>

@@ -1,6 +1,6 @@
 // Program entry: the address printout utility on the system's HID devices.
 
-#include "Application.h"
+#include "app/Application.h"
 
 int main(int argc, char** argv)
 {

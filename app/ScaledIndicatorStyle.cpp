@@ -1,4 +1,4 @@
-#include "ScaledIndicatorStyle.h"
+#include "app/ScaledIndicatorStyle.h"
 
 #include <algorithm>
 #include <cmath>

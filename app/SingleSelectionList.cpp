@@ -1,4 +1,4 @@
-#include "SingleSelectionList.h"
+#include "app/SingleSelectionList.h"
 
 QItemSelectionModel::SelectionFlags SingleSelectionList::selectionCommand(const QModelIndex& index,
                                                                           const QEvent* event) const

@@ -1,4 +1,4 @@
-#include "UnopenedText.h"
+#include "app/UnopenedText.h"
 
 namespace {
 

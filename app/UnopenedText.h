@@ -9,8 +9,8 @@
 //   {"ZENOlite", Other} ->
 //     ZENOlite is connected, but could not be opened.
 
-#include "AccessFix.h"
-#include "HIDReader.h"
+#include "hid/link/AccessFix.h"
+#include "hid/HIDReader.h"
 
 #include <QList>
 #include <QString>

@@ -6,7 +6,7 @@
 //
 // On demand only (not a ctest test): build-X/bench/bench_msecdelay
 
-#include "MessagePump.h"
+#include "hid/link/MessagePump.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

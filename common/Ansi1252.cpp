@@ -1,4 +1,4 @@
-#include "Ansi1252.h"
+#include "common/Ansi1252.h"
 
 
 #include <array>

@@ -12,12 +12,12 @@
 //   5  parseOptions, applyOptions   the emulator's options, split into words
 //   6  fromHex, toHex               hex text of the emulator's control commands
 
-#include "AddressBlock.h"
-#include "EmulatorOptions.h"
-#include "HexText.h"
-#include "ReportDescriptor.h"
-#include "Reports.h"
-#include "ResponseFrame.h"
+#include "app/address/AddressBlock.h"
+#include "tools/uhid-instrument/EmulatorOptions.h"
+#include "tools/uhid-instrument/HexText.h"
+#include "hid/platform/ReportDescriptor.h"
+#include "hid/protocol/Reports.h"
+#include "hid/protocol/ResponseFrame.h"
 
 #include <algorithm>
 #include <array>

@@ -26,11 +26,11 @@
 // frame buffer that is an error frame, a data frame whose checksum holds, or a
 // measurement frame.
 
-#include "Exchange.h"
-#include "HidController.h"
-#include "Reports.h"
-#include "ResponseFrame.h"
-#include "sim/SimBackend.h"
+#include "hid/link/Exchange.h"
+#include "hid/platform/HidController.h"
+#include "hid/protocol/Reports.h"
+#include "hid/protocol/ResponseFrame.h"
+#include "hid/platform/sim/SimBackend.h"
 
 #include <QCoreApplication>
 

@@ -2,10 +2,10 @@
 // rules are in link/DeviceRegistry.cpp, the command exchange's hand-over
 // (SendCommand, MSecDelay) in HIDReader_SendCommand.cpp.
 
-#include "HIDReader.h"
+#include "hid/HIDReader.h"
 
-#include "DeviceDisplayName.h"
-#include "Reports.h"
+#include "hid/link/DeviceDisplayName.h"
+#include "hid/protocol/Reports.h"
 #include "ui_HIDReader.h"
 
 #include <QCloseEvent>

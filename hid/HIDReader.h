@@ -13,8 +13,8 @@
 // Everything runs on the main thread. The window is created hidden at start-up
 // and lives until the program ends; closing it only hides it.
 
-#include "DeviceRegistry.h"
-#include "NotifyEvent.h"
+#include "hid/link/DeviceRegistry.h"
+#include "hid/NotifyEvent.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -8,11 +8,11 @@
 // error frame of length 6 in a second raise, whose own failure leaves
 // SendCommand. Those two raises are the only places an exception is caught.
 
-#include "HIDReader.h"
+#include "hid/HIDReader.h"
 
-#include "Exchange.h"
-#include "MessagePump.h"
-#include "ResponseFrame.h"
+#include "hid/link/Exchange.h"
+#include "hid/link/MessagePump.h"
+#include "hid/protocol/ResponseFrame.h"
 
 namespace HIDReader {
 

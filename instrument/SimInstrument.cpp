@@ -1,4 +1,4 @@
-#include "SimInstrument.h"
+#include "instrument/SimInstrument.h"
 
 #include <QTimer>
 

@@ -12,9 +12,9 @@
 // pass, e.g. in the exchange's pacing wait), because the request comes from
 // inside a transfer hook. The backend must outlive a pending unplug.
 
-#include "VirtualInstrument.h"
+#include "instrument/VirtualInstrument.h"
 
-#include "sim/SimBackend.h"
+#include "hid/platform/sim/SimBackend.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
-#include "VirtualInstrument.h"
+#include "instrument/VirtualInstrument.h"
 
-#include "Commands.h"
-#include "Reports.h"
-#include "Words.h"
+#include "hid/protocol/Commands.h"
+#include "hid/protocol/Reports.h"
+#include "hid/protocol/Words.h"
 
 #include <algorithm>
 

@@ -27,8 +27,8 @@
 // The model knows nothing of devices or Qt: glue code (SimInstrument, the
 // uhid emulator) moves the bytes and acts on its unplug request.
 
-#include "Commands.h"
-#include "Reports.h"
+#include "hid/protocol/Commands.h"
+#include "hid/protocol/Reports.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "AddressBlock.h"
+#include "app/address/AddressBlock.h"
 
 #include <algorithm>
 #include <string_view>

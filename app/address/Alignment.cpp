@@ -1,4 +1,4 @@
-#include "Alignment.h"
+#include "app/address/Alignment.h"
 
 namespace Alignment {
 

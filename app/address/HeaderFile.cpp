@@ -1,4 +1,4 @@
-#include "HeaderFile.h"
+#include "app/address/HeaderFile.h"
 
 #include <QStringDecoder>
 

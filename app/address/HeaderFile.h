@@ -13,7 +13,7 @@
 //
 // Writing: exactly five lines, each ended by LF, UTF-8, no byte order mark.
 
-#include "HeaderLines.h"
+#include "app/address/HeaderLines.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

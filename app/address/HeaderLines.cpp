@@ -1,6 +1,6 @@
-#include "HeaderLines.h"
+#include "app/address/HeaderLines.h"
 
-#include "Ansi1252.h"
+#include "common/Ansi1252.h"
 
 QString LineError::text() const
 {

@@ -1,4 +1,4 @@
-#include "DemoInstrument.h"
+#include "app/demo/DemoInstrument.h"
 
 #include <QTimer>
 

@@ -5,8 +5,8 @@
 // centred printing, so that a read centres them on screen. The options
 // (DemoOptions.h) add faults and a second instrument.
 
-#include "DemoOptions.h"
-#include "SimInstrument.h"
+#include "app/demo/DemoOptions.h"
+#include "instrument/SimInstrument.h"
 
 #include <memory>
 #include <vector>

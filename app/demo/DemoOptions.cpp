@@ -1,4 +1,4 @@
-#include "DemoOptions.h"
+#include "app/demo/DemoOptions.h"
 
 namespace Demo {
 

@@ -2,8 +2,8 @@
 // backend with a virtual ZENOlite instrument plugged in (DemoInstrument.h),
 // whose faults its options set (DemoOptions.h; --help lists them).
 
-#include "Application.h"
-#include "DemoInstrument.h"
+#include "app/Application.h"
+#include "app/demo/DemoInstrument.h"
 
 #include <cstdio>
 

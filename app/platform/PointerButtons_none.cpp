@@ -1,4 +1,4 @@
-#include "PointerButtons.h"
+#include "app/platform/PointerButtons.h"
 
 namespace PointerButtons {
 

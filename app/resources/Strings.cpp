@@ -1,4 +1,4 @@
-#include "Strings.h"
+#include "app/resources/Strings.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "MapWatcher.h"
+#include "bench/guest/MapWatcher.h"
 
 #include <xcb/xcb.h>
 

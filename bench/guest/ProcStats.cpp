@@ -1,4 +1,4 @@
-#include "ProcStats.h"
+#include "bench/guest/ProcStats.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,9 +17,9 @@
 //
 //   bench_guest --build BUILD_DIR [--runs N] [--only start|busy|roundtrip|rebuild]
 
-#include "EmulatorProcess.h"
-#include "MapWatcher.h"
-#include "ProcStats.h"
+#include "tests/vm/EmulatorProcess.h"
+#include "bench/guest/MapWatcher.h"
+#include "bench/guest/ProcStats.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

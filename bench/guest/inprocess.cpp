@@ -11,8 +11,8 @@
 //
 // Runs on whatever Qt platform the environment names (offscreen will do).
 
-#include "HIDReader.h"
-#include "sim/SimBackend.h"
+#include "hid/HIDReader.h"
+#include "hid/platform/sim/SimBackend.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "AccessFix.h"
+#include "hid/link/AccessFix.h"
 
 // The udev rule that the package installs gives the instruments' hidraw
 // nodes to the user at the desktop; built from source, these are the two

@@ -1,4 +1,4 @@
-#include "AccessFix.h"
+#include "hid/link/AccessFix.h"
 
 // Windows and macOS give an ordinary user the HID devices the program uses:
 // there is no access setting to point to.

@@ -1,6 +1,6 @@
-#include "DeviceDisplayName.h"
+#include "hid/link/DeviceDisplayName.h"
 
-#include "Ansi1252.h"
+#include "common/Ansi1252.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 //   product "Tormel7", serial "A0042"   -> "Tormel7 (Serial=A0042)"
 //   product "", VID 0x045B, PID 0x2000  -> "Device VID=045B PID=2000"
 
-#include "HidBackend.h"
+#include "hid/platform/HidBackend.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "DeviceRegistry.h"
+#include "hid/link/DeviceRegistry.h"
 
-#include "DeviceDisplayName.h"
-#include "InstrumentIds.h"
+#include "hid/link/DeviceDisplayName.h"
+#include "hid/protocol/InstrumentIds.h"
 
 namespace hidlink {
 

@@ -17,7 +17,7 @@
 //
 // All members are used on the main thread.
 
-#include "HidController.h"
+#include "hid/platform/HidController.h"
 
 #include <QList>
 #include <QString>

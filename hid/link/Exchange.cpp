@@ -1,9 +1,9 @@
-#include "Exchange.h"
+#include "hid/link/Exchange.h"
 
-#include "HidController.h"
-#include "Commands.h"
-#include "Reports.h"
-#include "ResponseFrame.h"
+#include "hid/platform/HidController.h"
+#include "hid/protocol/Commands.h"
+#include "hid/protocol/Reports.h"
+#include "hid/protocol/ResponseFrame.h"
 
 #include <array>
 #include <optional>

@@ -37,7 +37,7 @@
 // the instrument drop a command whose data reports were cut short, and it
 // answers a follow-up request only for the command it ran last.
 
-#include "Waiter.h"
+#include "hid/link/Waiter.h"
 
 #include <cstdint>
 #include <functional>

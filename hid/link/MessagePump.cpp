@@ -1,4 +1,4 @@
-#include "MessagePump.h"
+#include "hid/link/MessagePump.h"
 
 #include <QBasicTimer>
 #include <QCoreApplication>

@@ -10,7 +10,7 @@
 //   * VirtualClock, for tests and the fuzz target: one pass of the pump and
 //     the pause counted, not waited, so 300 busy polls take no real time.
 
-#include "MessagePump.h"
+#include "hid/link/MessagePump.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "HidController.h"
+#include "hid/platform/HidController.h"
 
-#include "ReaderThread.h"
+#include "hid/platform/ReaderThread.h"
 
 #include <algorithm>
 #include <optional>

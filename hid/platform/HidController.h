@@ -34,7 +34,7 @@
 //
 // All members are called on the main thread.
 
-#include "HidBackend.h"
+#include "hid/platform/HidBackend.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "ReaderPool.h"
+#include "hid/platform/ReaderPool.h"
 
 #include <QThread>
 

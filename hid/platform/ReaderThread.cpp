@@ -1,6 +1,6 @@
-#include "ReaderThread.h"
+#include "hid/platform/ReaderThread.h"
 
-#include "ReaderPool.h"
+#include "hid/platform/ReaderPool.h"
 
 #include <vector>
 

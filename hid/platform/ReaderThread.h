@@ -20,7 +20,7 @@
 // only ever called while the state is not stopped, which is what lets it
 // hold a raw pointer to the device object.
 
-#include "HidBackend.h"
+#include "hid/platform/HidBackend.h"
 
 #include <QObject>
 

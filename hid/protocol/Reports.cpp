@@ -1,5 +1,5 @@
-#include "Reports.h"
-#include "Words.h"
+#include "hid/protocol/Reports.h"
+#include "hid/protocol/Words.h"
 
 #include <algorithm>
 

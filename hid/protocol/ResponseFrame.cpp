@@ -1,5 +1,5 @@
-#include "ResponseFrame.h"
-#include "Words.h"
+#include "hid/protocol/ResponseFrame.h"
+#include "hid/protocol/Words.h"
 
 #include <algorithm>
 #include <array>

@@ -19,7 +19,7 @@
 // FrameLength; they write only the bytes of their layout and never past the
 // end of the span.
 
-#include "Commands.h"
+#include "hid/protocol/Commands.h"
 
 #include <cstddef>
 #include <cstdint>

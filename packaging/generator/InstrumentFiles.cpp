@@ -1,6 +1,6 @@
-#include "InstrumentFiles.h"
+#include "packaging/generator/InstrumentFiles.h"
 
-#include "InstrumentIds.h"
+#include "hid/protocol/InstrumentIds.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // one after the other with the instrument table filled in (InstrumentFiles.h).
 // Run by the build.
 
-#include "InstrumentFiles.h"
+#include "packaging/generator/InstrumentFiles.h"
 
 #include <fstream>
 #include <iostream>

@@ -1,8 +1,8 @@
 // The files made from the instrument table: the exact lines for a table row,
 // one line per instrument, and the template expansion around them.
 
-#include "InstrumentFiles.h"
-#include "InstrumentIds.h"
+#include "packaging/generator/InstrumentFiles.h"
+#include "hid/protocol/InstrumentIds.h"
 
 #include <QTest>
 

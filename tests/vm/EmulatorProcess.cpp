@@ -1,4 +1,4 @@
-#include "EmulatorProcess.h"
+#include "tests/vm/EmulatorProcess.h"
 
 #include <QFile>
 #include <QFileInfo>

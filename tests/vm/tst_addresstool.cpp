@@ -4,9 +4,9 @@
 // write, --all over two instruments, an instrument whose node this user may
 // not open, and a real Ctrl+C (SIGINT) during a transfer.
 
-#include "EmulatorProcess.h"
+#include "tests/vm/EmulatorProcess.h"
 
-#include "AccessFix.h"
+#include "hid/link/AccessFix.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

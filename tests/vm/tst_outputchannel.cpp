@@ -20,8 +20,8 @@
 // as it is and then puts the instrument's answer into the buffer (63 words
 // in parts of 29, 29 and 5).
 
-#include "HIDReader.h"
-#include "protocol/Commands.h"
+#include "hid/HIDReader.h"
+#include "hid/protocol/Commands.h"
 
 #include <QApplication>
 #include <QDir>

@@ -15,14 +15,14 @@
 //    read
 //  * the main window reading back what lydrano-address wrote
 
-#include "BoxAnswerer.h"
-#include "WindowFixture.h" // whenever()
-#include "EmulatorProcess.h"
+#include "tests/auto/address_fixture/BoxAnswerer.h"
+#include "tests/auto/address_fixture/WindowFixture.h" // whenever()
+#include "tests/vm/EmulatorProcess.h"
 
-#include "Application.h"
-#include "FormLydranoAdresse.h"
-#include "HIDReader.h"
-#include "UnopenedText.h"
+#include "app/Application.h"
+#include "app/FormLydranoAdresse.h"
+#include "hid/HIDReader.h"
+#include "app/UnopenedText.h"
 #include "ui_FormLydranoAdresse.h"
 
 #include <QDir>

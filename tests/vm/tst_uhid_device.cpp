@@ -8,9 +8,9 @@
 // the HID device, output reports through hidraw write, input reports through
 // HIDIOCGINPUT, unsolicited reports through hidraw read.
 
-#include "EmulatorProcess.h"
+#include "tests/vm/EmulatorProcess.h"
 
-#include "HidController.h"
+#include "hid/platform/HidController.h"
 
 #include <QDir>
 #include <QFile>

@@ -20,7 +20,7 @@
 //   after the stop and closed the instrument. A write so stopped may or may
 //   not have been stored; a read changes nothing.
 
-#include "AddressBlock.h"
+#include "app/address/AddressBlock.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "CliArguments.h"
+#include "tools/lydrano-address/CliArguments.h"
 
 #include <optional>
 

@@ -12,7 +12,7 @@
 // begin with "-". The command line gives at most five lines; an empty
 // argument is an empty line.
 
-#include "WriteFormat.h"
+#include "tools/lydrano-address/WriteFormat.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "CliReports.h"
+#include "tools/lydrano-address/CliReports.h"
 
-#include "HeaderLines.h"
+#include "app/address/HeaderLines.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -22,8 +22,8 @@
 // with both marks (1E 1F) reads as "right": the window formats it Center
 // and then Right, and shows it right-aligned.
 
-#include "AddressBlock.h"
-#include "AddressLink.h"
+#include "app/address/AddressBlock.h"
+#include "tools/lydrano-address/AddressLink.h"
 
 #include <QByteArray>
 #include <QString>

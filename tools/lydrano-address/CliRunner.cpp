@@ -1,9 +1,9 @@
-#include "CliRunner.h"
+#include "tools/lydrano-address/CliRunner.h"
 
-#include "CliReports.h"
-#include "CliUsage.h"
-#include "Commands.h"
-#include "HeaderFile.h"
+#include "tools/lydrano-address/CliReports.h"
+#include "tools/lydrano-address/CliUsage.h"
+#include "hid/protocol/Commands.h"
+#include "app/address/HeaderFile.h"
 
 #include <QFile>
 

@@ -20,9 +20,9 @@
 // Interrupted: the message says what the instrument may hold, and --all
 // writes no further instrument but names those it left untouched.
 
-#include "AddressLink.h"
-#include "CliArguments.h"
-#include "ExitStatus.h"
+#include "tools/lydrano-address/AddressLink.h"
+#include "tools/lydrano-address/CliArguments.h"
+#include "tools/lydrano-address/ExitStatus.h"
 
 #include <QIODevice>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "CliUsage.h"
+#include "tools/lydrano-address/CliUsage.h"
 
 namespace CliUsage {
 

@@ -2,7 +2,7 @@
 // The texts of --help and --version. The man page (lydrano-address.1) says
 // the same at more length; the two list the same exit statuses.
 
-#include "ExitStatus.h"
+#include "tools/lydrano-address/ExitStatus.h"
 
 #include <QString>
 

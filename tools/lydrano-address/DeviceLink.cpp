@@ -1,11 +1,11 @@
-#include "DeviceLink.h"
+#include "tools/lydrano-address/DeviceLink.h"
 
-#include "AccessFix.h"
-#include "DeviceDisplayName.h"
-#include "Exchange.h"
-#include "HidController.h"
-#include "InstrumentIds.h"
-#include "ResponseFrame.h"
+#include "hid/link/AccessFix.h"
+#include "hid/link/DeviceDisplayName.h"
+#include "hid/link/Exchange.h"
+#include "hid/platform/HidController.h"
+#include "hid/protocol/InstrumentIds.h"
+#include "hid/protocol/ResponseFrame.h"
 
 #include <array>
 #include <optional>

@@ -16,7 +16,7 @@
 // its answers over the control channel, and without a reader the driver's
 // queue drops what nobody reads.
 
-#include "AddressLink.h"
+#include "tools/lydrano-address/AddressLink.h"
 
 #include <functional>
 #include <memory>

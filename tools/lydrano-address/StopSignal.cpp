@@ -1,4 +1,4 @@
-#include "StopSignal.h"
+#include "tools/lydrano-address/StopSignal.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "WriteFormat.h"
+#include "tools/lydrano-address/WriteFormat.h"
 
 namespace WriteFormat {
 namespace {

@@ -13,9 +13,9 @@
 //   --align center, "abc":  Tormel7   ->  "          abc"   (10 blanks)
 //                           ZENOlite  ->  1E "abc"
 
-#include "AddressLink.h"
-#include "Alignment.h"
-#include "HeaderLines.h"
+#include "tools/lydrano-address/AddressLink.h"
+#include "app/address/Alignment.h"
+#include "app/address/HeaderLines.h"
 
 #include <optional>
 #include <variant>

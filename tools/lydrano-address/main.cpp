@@ -3,10 +3,10 @@
 // own: the device link's waits handle the events it needs (device change
 // reports) while an instrument is busy.
 
-#include "CliRunner.h"
-#include "DeviceLink.h"
-#include "HidBackend.h"
-#include "StopSignal.h"
+#include "tools/lydrano-address/CliRunner.h"
+#include "tools/lydrano-address/DeviceLink.h"
+#include "hid/platform/HidBackend.h"
+#include "tools/lydrano-address/StopSignal.h"
 
 #include <QCoreApplication>
 #include <QFile>

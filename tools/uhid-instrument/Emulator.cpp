@@ -1,8 +1,8 @@
-#include "Emulator.h"
+#include "tools/uhid-instrument/Emulator.h"
 
-#include "HexText.h"
-#include "InstrumentReports.h"
-#include "Privileges.h"
+#include "tools/uhid-instrument/HexText.h"
+#include "tools/uhid-instrument/InstrumentReports.h"
+#include "tools/uhid-instrument/Privileges.h"
 
 #include <poll.h>
 #include <sys/signalfd.h>

@@ -13,9 +13,9 @@
 // The log (--log) records every one of them as it arrived, so a test can
 // check exactly what reached the instrument.
 
-#include "EmulatorOptions.h"
-#include "UhidDevice.h"
-#include "VirtualInstrument.h"
+#include "tools/uhid-instrument/EmulatorOptions.h"
+#include "tools/uhid-instrument/UhidDevice.h"
+#include "instrument/VirtualInstrument.h"
 
 #include <array>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "EmulatorOptions.h"
+#include "tools/uhid-instrument/EmulatorOptions.h"
 
-#include "HexText.h"
+#include "tools/uhid-instrument/HexText.h"
 
 #include <charconv>
 #include <functional>

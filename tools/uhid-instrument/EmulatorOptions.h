@@ -7,7 +7,7 @@
 // The same "--name value" words also change a running emulator's faults
 // through its control commands ("set --busy-polls 0"), so one parser serves both.
 
-#include "VirtualInstrument.h"
+#include "instrument/VirtualInstrument.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "HexText.h"
+#include "tools/uhid-instrument/HexText.h"
 
 namespace uhidinstrument {
 

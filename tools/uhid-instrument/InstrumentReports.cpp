@@ -1,4 +1,4 @@
-#include "InstrumentReports.h"
+#include "tools/uhid-instrument/InstrumentReports.h"
 
 namespace uhidinstrument {
 

@@ -1,4 +1,4 @@
-#include "Privileges.h"
+#include "tools/uhid-instrument/Privileges.h"
 
 #include <fcntl.h>
 #include <grp.h>

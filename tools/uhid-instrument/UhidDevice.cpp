@@ -1,4 +1,4 @@
-#include "UhidDevice.h"
+#include "tools/uhid-instrument/UhidDevice.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

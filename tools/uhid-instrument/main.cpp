@@ -2,8 +2,8 @@
 // testing the program's real HID path (hidraw, udev, reader threads) on a
 // Linux machine or guest that has /dev/uhid. Usage: --help.
 
-#include "Emulator.h"
-#include "EmulatorOptions.h"
+#include "tools/uhid-instrument/Emulator.h"
+#include "tools/uhid-instrument/EmulatorOptions.h"
 
 #include <sys/prctl.h>
 

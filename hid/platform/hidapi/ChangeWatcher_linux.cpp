@@ -1,7 +1,7 @@
 // Linux change notification: a libudev monitor on the hidraw subsystem,
 // watched from the event loop.
 
-#include "ChangeWatcher.h"
+#include "hid/platform/hidapi/ChangeWatcher.h"
 
 #include <QFileInfo>
 #include <QSocketNotifier>

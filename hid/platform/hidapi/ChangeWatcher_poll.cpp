@@ -1,7 +1,7 @@
 // Polling change notification, for platforms without a device monitor here
 // and as the fallback where the monitor cannot be made.
 
-#include "ChangeWatcher.h"
+#include "hid/platform/hidapi/ChangeWatcher.h"
 
 #include <QTimer>
 

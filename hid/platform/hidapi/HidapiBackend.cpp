@@ -23,13 +23,13 @@
 // HID_QUIRK_NO_OUTPUT_REPORTS_ON_INTR_EP (0x40000) for the device. No call
 // open to a program that keeps usbhid bound chooses the channel itself.
 
-#include "../HidBackend.h"
-#include "../ReportDescriptor.h"
-#include "ChangeWatcher.h"
-#include "InputReader.h"
-#include "HidrawSysfs.h"
-#include "NodeAccess.h"
-#include "NodeReady.h"
+#include "hid/platform/HidBackend.h"
+#include "hid/platform/ReportDescriptor.h"
+#include "hid/platform/hidapi/ChangeWatcher.h"
+#include "hid/platform/hidapi/InputReader.h"
+#include "hid/platform/hidapi/HidrawSysfs.h"
+#include "hid/platform/hidapi/NodeAccess.h"
+#include "hid/platform/hidapi/NodeReady.h"
 
 #include <hidapi.h>
 

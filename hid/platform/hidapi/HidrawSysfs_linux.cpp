@@ -1,4 +1,4 @@
-#include "HidrawSysfs.h"
+#include "hid/platform/hidapi/HidrawSysfs.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 // threads), read with hid_read_timeout. Nothing can wake that read, so the
 // reader thread waits in short timeouts and a stop waits out the current one.
 
-#include "InputReader.h"
+#include "hid/platform/hidapi/InputReader.h"
 
 #include <hidapi.h>
 

@@ -11,7 +11,7 @@
 // the same: hidraw puts the report ID first only for devices that use report
 // IDs. An interrupted poll is simply repeated.
 
-#include "InputReader.h"
+#include "hid/platform/hidapi/InputReader.h"
 
 #include <cerrno>
 

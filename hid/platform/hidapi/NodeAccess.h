@@ -3,7 +3,7 @@
 // errno after it has passed through hidapi's own calls; the reason is asked of
 // the node itself instead.
 
-#include "../HidBackend.h"
+#include "hid/platform/HidBackend.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "NodeAccess.h"
+#include "hid/platform/hidapi/NodeAccess.h"
 
 namespace hidplatform {
 

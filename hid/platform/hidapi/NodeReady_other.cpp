@@ -1,4 +1,4 @@
-#include "NodeReady.h"
+#include "hid/platform/hidapi/NodeReady.h"
 
 namespace hidplatform {
 

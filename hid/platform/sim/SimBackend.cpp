@@ -1,4 +1,4 @@
-#include "SimBackend.h"
+#include "hid/platform/sim/SimBackend.h"
 
 #include <algorithm>
 #include <chrono>

@@ -17,7 +17,7 @@
 // once per report. Paths are "sim:0", "sim:1", ... and never reused: a device
 // plugged in again is a new SimDevice under a new path.
 
-#include "../HidBackend.h"
+#include "hid/platform/HidBackend.h"
 
 #include <QObject>
 

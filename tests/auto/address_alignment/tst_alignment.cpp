@@ -1,8 +1,8 @@
 // Alignment of the five lines: one table of single lines per alignment, the
 // refusals with their line numbers and texts, and sequences of alignments.
 
-#include "Alignment.h"
-#include "DefaultLines.h"
+#include "app/address/Alignment.h"
+#include "app/address/DefaultLines.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "FakeLink.h"
+#include "tests/auto/address_cli/FakeLink.h"
 
-#include "Commands.h"
+#include "hid/protocol/Commands.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // An AddressLink over instruments held in memory: each stores its 125-byte
 // block, answers a read with a data frame of it, and can be given faults.
 
-#include "AddressLink.h"
+#include "tools/lydrano-address/AddressLink.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // The command line of lydrano-address: the forms it takes, and the usage
 // errors, each with the message that tells the user what is wrong.
 
-#include "CliArguments.h"
+#include "tools/lydrano-address/CliArguments.h"
 
 #include <QTest>
 

@@ -2,10 +2,10 @@
 // reads and writes, the read-back check, --all, what goes to standard output
 // and to standard error, and the exit status of each way a command ends.
 
-#include "CliReports.h"
-#include "CliRunner.h"
-#include "FakeLink.h"
-#include "HeaderFile.h"
+#include "tools/lydrano-address/CliReports.h"
+#include "tools/lydrano-address/CliRunner.h"
+#include "tests/auto/address_cli/FakeLink.h"
+#include "app/address/HeaderFile.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The man page: it renders without a warning, and it lists the options and
 // exit statuses that --help lists, so that neither drifts from the other.
 
-#include "CliUsage.h"
+#include "tools/lydrano-address/CliUsage.h"
 
 #include <QFile>
 #include <QProcess>

@@ -2,7 +2,7 @@
 // alignment, then its packing with marks only for "ZENOlite" names and only
 // for center and right; and the refusals, which name the line and the rule.
 
-#include "WriteFormat.h"
+#include "tools/lydrano-address/WriteFormat.h"
 
 #include <QTest>
 

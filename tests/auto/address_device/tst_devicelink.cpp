@@ -5,14 +5,14 @@
 // read, and Ctrl+C (the stop query, and the real SIGINT handler last). The
 // pauses run on virtual time, so 300 busy polls take none.
 
-#include "AccessFix.h"
-#include "CliRunner.h"
-#include "DeviceLink.h"
-#include "HIDReader.h"
-#include "MessagePump.h"
-#include "SimInstrument.h"
-#include "StopSignal.h"
-#include "platform/sim/SimBackend.h"
+#include "hid/link/AccessFix.h"
+#include "tools/lydrano-address/CliRunner.h"
+#include "tools/lydrano-address/DeviceLink.h"
+#include "hid/HIDReader.h"
+#include "hid/link/MessagePump.h"
+#include "instrument/SimInstrument.h"
+#include "tools/lydrano-address/StopSignal.h"
+#include "hid/platform/sim/SimBackend.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "BoxAnswerer.h"
+#include "tests/auto/address_fixture/BoxAnswerer.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "WindowFixture.h"
+#include "tests/auto/address_fixture/WindowFixture.h"
 
-#include "Application.h"
+#include "app/Application.h"
 
 #include <QTest>
 #include <QTimer>

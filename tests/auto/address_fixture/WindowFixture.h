@@ -8,12 +8,12 @@
 //   f.instrument(0).model().addressBlock()[0] = 'x';
 //   f.ui().Adresse_lesen->click();
 
-#include "BoxAnswerer.h"
+#include "tests/auto/address_fixture/BoxAnswerer.h"
 
-#include "FormLydranoAdresse.h"
-#include "HIDReader.h"
-#include "MessagePump.h"
-#include "SimInstrument.h"
+#include "app/FormLydranoAdresse.h"
+#include "hid/HIDReader.h"
+#include "hid/link/MessagePump.h"
+#include "instrument/SimInstrument.h"
 #include "ui_FormLydranoAdresse.h"
 
 #include <QStringList>

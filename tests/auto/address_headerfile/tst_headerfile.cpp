@@ -4,7 +4,7 @@
 // outside Windows-1252, control characters, broken UTF-8), and the file a
 // read saves.
 
-#include "HeaderFile.h"
+#include "app/address/HeaderFile.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The Windows-1252 table: every byte, the German letters, the euro sign, the
 // undefined bytes and characters the code page cannot hold.
 
-#include "Ansi1252.h"
+#include "common/Ansi1252.h"
 
 #include <QTest>
 

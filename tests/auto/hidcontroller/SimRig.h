@@ -2,8 +2,8 @@
 // Test fixture: the real controller over a sim backend, as the registry holds
 // one, plus helpers that let the event loop catch up with what was posted.
 
-#include "HidController.h"
-#include "sim/SimBackend.h"
+#include "hid/platform/HidController.h"
+#include "hid/platform/sim/SimBackend.h"
 
 #include <QStringList>
 #include <QTest>

@@ -6,7 +6,7 @@
 // run of arming, disarming and destroying against readers at full speed; and
 // clean destruction while readers run.
 
-#include "SimRig.h"
+#include "tests/auto/hidcontroller/SimRig.h"
 
 #include <QCoreApplication>
 #include <QThread>

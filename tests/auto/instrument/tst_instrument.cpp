@@ -1,7 +1,7 @@
 // The virtual instrument, driven by hand through its byte-level API.
 
-#include "Reports.h"
-#include "VirtualInstrument.h"
+#include "hid/protocol/Reports.h"
+#include "instrument/VirtualInstrument.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 // fonts, indicators and icons, minimum size, and the return to the window's
 // proportions, within the screen, once the user has ended the resize).
 
-#include "ElasticForm.h"
+#include "app/ElasticForm.h"
 
 #include <QLabel>
 #include <QRadioButton>

@@ -8,15 +8,15 @@
 //  * Ctrl+Alt+D, the HID window, "USB Error", the minimum size
 //  * closing: CancelRequested, the end of the event loop, a clean exit
 
-#include "Application.h"
-#include "ElasticForm.h"
-#include "FormLydranoAdresse.h"
-#include "HIDReader.h"
-#include "MessagePump.h"
-#include "SimInstrument.h"
-#include "UnopenedText.h"
-#include "platform/sim/SimBackend.h"
-#include "resources/Strings.h"
+#include "app/Application.h"
+#include "app/ElasticForm.h"
+#include "app/FormLydranoAdresse.h"
+#include "hid/HIDReader.h"
+#include "hid/link/MessagePump.h"
+#include "instrument/SimInstrument.h"
+#include "app/UnopenedText.h"
+#include "hid/platform/sim/SimBackend.h"
+#include "app/resources/Strings.h"
 #include "ui_FormLydranoAdresse.h"
 
 #include <QAbstractButton>

@@ -6,10 +6,10 @@
 // written; a cancelled dialog does nothing; Ctrl+Alt+D still opens the HID
 // window.
 
-#include "WindowFixture.h"
+#include "tests/auto/address_fixture/WindowFixture.h"
 
-#include "Ansi1252.h"
-#include "HeaderFile.h"
+#include "common/Ansi1252.h"
+#include "app/address/HeaderFile.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 // instrument list keeps its one selection; closing the window while a refusal
 // box waits ends the program.
 
-#include "WindowFixture.h"
+#include "tests/auto/address_fixture/WindowFixture.h"
 
 #include <QApplication>
 #include <QTest>

@@ -2,8 +2,8 @@
 // from a device path, and the polling change watcher. The backend itself, on
 // real devices, is tested in the QEMU guest on uhid devices (tests/vm).
 
-#include "hidapi/ChangeWatcher.h"
-#include "hidapi/HidrawSysfs.h"
+#include "hid/platform/hidapi/ChangeWatcher.h"
+#include "hid/platform/hidapi/HidrawSysfs.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 // test links neither Widgets nor the windows): the rebuild decision, the
 // listing and the selection by name, on the sim backend.
 
-#include "DeviceRegistry.h"
-#include "sim/SimBackend.h"
+#include "hid/link/DeviceRegistry.h"
+#include "hid/platform/sim/SimBackend.h"
 
 #include <QTest>
 

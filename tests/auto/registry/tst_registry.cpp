@@ -2,8 +2,8 @@
 // backend: rebuilds and their events, selection, report delivery, and the
 // tester window itself.
 
-#include "HIDReader.h"
-#include "platform/sim/SimBackend.h"
+#include "hid/HIDReader.h"
+#include "hid/platform/sim/SimBackend.h"
 
 #include <algorithm>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // Device display names and the payload append of unsolicited reports, as
 // tables of cases.
 
-#include "DeviceDisplayName.h"
-#include "Reports.h"
+#include "hid/link/DeviceDisplayName.h"
+#include "hid/protocol/Reports.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 // descriptors, the global-state items that change the sums, and input that is
 // malformed or cut short (which gives 0 without reading past the end).
 
-#include "ReportDescriptor.h"
+#include "hid/platform/ReportDescriptor.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // The report builders and the input-report reader of the command protocol.
 
-#include "Reports.h"
+#include "hid/protocol/Reports.h"
 
 #include <QTest>
 

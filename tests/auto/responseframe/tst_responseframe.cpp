@@ -1,6 +1,6 @@
 // Building response frames and judging a copy of one (Checkin's rule).
 
-#include "ResponseFrame.h"
+#include "hid/protocol/ResponseFrame.h"
 
 #include <QTest>
 

@@ -5,13 +5,13 @@
 // pending events once and is counted, not waited. The pacing wait itself is
 // tested on real time.
 
-#include "Exchange.h"
-#include "HIDReader.h"
-#include "MessagePump.h"
-#include "SimInstrument.h"
-#include "platform/sim/SimBackend.h"
-#include "protocol/Reports.h"
-#include "protocol/ResponseFrame.h"
+#include "hid/link/Exchange.h"
+#include "hid/HIDReader.h"
+#include "hid/link/MessagePump.h"
+#include "instrument/SimInstrument.h"
+#include "hid/platform/sim/SimBackend.h"
+#include "hid/protocol/Reports.h"
+#include "hid/protocol/ResponseFrame.h"
 
 #include <QElapsedTimer>
 #include <QListWidget>

@@ -3,8 +3,8 @@
 // it is stored exactly as it was. Its options: parsed as --help says, and
 // each fault shows the state it is there for.
 
-#include "DemoInstrument.h"
-#include "WindowFixture.h"
+#include "app/demo/DemoInstrument.h"
+#include "tests/auto/address_fixture/WindowFixture.h"
 
 #include <QElapsedTimer>
 #include <QTest>

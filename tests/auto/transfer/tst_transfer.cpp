@@ -5,9 +5,9 @@
 // for the copy, a second operation inside a first, Cancel and closing in the
 // middle of an exchange, reports other devices send meanwhile).
 
-#include "WindowFixture.h"
+#include "tests/auto/address_fixture/WindowFixture.h"
 
-#include "Application.h"
+#include "app/Application.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,12 +3,12 @@
 // descriptor read back by the program's own descriptor parser; whom it runs
 // as, and the emulator refusing the files it must not write into.
 
-#include "EmulatorOptions.h"
-#include "HexText.h"
-#include "InstrumentReports.h"
-#include "Privileges.h"
+#include "tools/uhid-instrument/EmulatorOptions.h"
+#include "tools/uhid-instrument/HexText.h"
+#include "tools/uhid-instrument/InstrumentReports.h"
+#include "tools/uhid-instrument/Privileges.h"
 
-#include "ReportDescriptor.h"
+#include "hid/platform/ReportDescriptor.h"
 
 #include <QFileInfo>
 #include <QProcess>

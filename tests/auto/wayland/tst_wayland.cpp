@@ -10,11 +10,11 @@
 // (main-wayland.png, hid-tester-wayland.png) and weston's own screenshot of
 // the whole output is taken into DIR (weston-screenshooter).
 
-#include "Application.h"
-#include "ElasticForm.h"
-#include "FormLydranoAdresse.h"
-#include "HIDReader.h"
-#include "platform/sim/SimBackend.h"
+#include "app/Application.h"
+#include "app/ElasticForm.h"
+#include "app/FormLydranoAdresse.h"
+#include "hid/HIDReader.h"
+#include "hid/platform/sim/SimBackend.h"
 #include "ui_FormLydranoAdresse.h"
 
 #include <QApplication>
