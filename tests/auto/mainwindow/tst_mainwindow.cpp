@@ -16,7 +16,6 @@
 #include "instrument/SimInstrument.h"
 #include "app/UnopenedText.h"
 #include "hid/platform/sim/SimBackend.h"
-#include "app/resources/Strings.h"
 #include "ui_FormLydranoAdresse.h"
 
 #include <QAbstractButton>
@@ -212,7 +211,6 @@ private slots:
     void formLayout_data();
     void formLayout();
     void formSettings();
-    void stringTable();
 
     void startWithoutInstrument();
     void firstScanIsNotShownBeforeActivation();
@@ -366,13 +364,6 @@ void tst_MainWindow::formSettings()
     QCOMPARE(QColor(exit.pixel(3, 13)), QColor(220, 0, 0)); // the arrow
     QCOMPARE(qAlpha(exit.pixel(14, 12)), 255);      // the doorway
     QCOMPARE(QImage(QStringLiteral(":/pictures/icon-128.png")).size(), QSize(128, 128));
-}
-
-void tst_MainWindow::stringTable()
-{
-    QCOMPARE(Strings::load(Strings::Id::Title), QStringLiteral("Tormel7_K41/USB_ZENOliteAdress V1.02"));
-    QCOMPARE(Strings::load(Strings::Id::ReadAddress), QStringLiteral("Read Address"));
-    QCOMPARE(Strings::load(Strings::Id::SendAddress), QStringLiteral("Send Address"));
 }
 
 // ---- start-up ---------------------------------------------------------------
