@@ -28,28 +28,30 @@ int64_t statusSum(const QByteArray& status, const QByteArray& key)
     return total;
 }
 
+// Sum of value(contents of /proc/PID/task/TID/file) over the threads; -1
+// when the process has none (gone).
+template <class Value>
+int64_t sumOverTasks(pid_t pid, const char* file, Value value)
+{
+    const QStringList ids = tasks(pid);
+    if (ids.isEmpty())
+        return -1;
+    int64_t total = 0;
+    for (const QString& tid : ids)
+        total += value(readAll(QStringLiteral("/proc/%1/task/%2/%3").arg(pid).arg(tid).arg(QLatin1String(file))));
+    return total;
+}
+
 } // namespace
 
 int64_t cpuNs(pid_t pid)
 {
-    const QStringList ids = tasks(pid);
-    if (ids.isEmpty())
-        return -1;
-    int64_t total = 0;
-    for (const QString& tid : ids)
-        total += readAll(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(tid)).split(' ').first().toLongLong();
-    return total;
+    return sumOverTasks(pid, "schedstat", [](const QByteArray& s) { return s.split(' ').first().toLongLong(); });
 }
 
 int64_t contextSwitches(pid_t pid)
 {
-    const QStringList ids = tasks(pid);
-    if (ids.isEmpty())
-        return -1;
-    int64_t total = 0;
-    for (const QString& tid : ids)
-        total += statusSum(readAll(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(tid)), "ctxt_switches:");
-    return total;
+    return sumOverTasks(pid, "status", [](const QByteArray& s) { return statusSum(s, "ctxt_switches:"); });
 }
 
 int64_t peakRssKb(pid_t pid)
