@@ -18,6 +18,7 @@
 
 #include "hid/HIDReader.h"
 #include "hid/link/MessagePump.h"
+#include "hid/link/Waiter.h"
 #include "hid/protocol/ResponseFrame.h"
 #include "app/address/AddressBlock.h"
 #include "common/Ansi1252.h"
@@ -43,8 +44,10 @@ constexpr uint16_t WaitSliceMs = 10;
 constexpr int MaxRunningOperations = 3;
 
 // One running read or write, from its first step to its end. The running
-// ones form a stack, innermost first.
-class Operation {
+// ones form a stack, innermost first. It is its exchange's waiter: each pause
+// pumps messages, so that every handler runs in it, and once the operation
+// is cancelled the exchange stops at its next pause.
+class Operation : public hidlink::Waiter {
 public:
     Operation() : outer_(innermost_), depth_(outer_ ? outer_->depth_ + 1 : 1)
     {
@@ -56,7 +59,7 @@ public:
         CancelRequested = false;
         innermost_ = this;
     }
-    ~Operation() { innermost_ = outer_; }
+    ~Operation() override { innermost_ = outer_; }
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
 
@@ -65,8 +68,8 @@ public:
     // Cancel or close came since this operation started (also one that an
     // inner operation has cleared CancelRequested of since).
     bool cancelled() const { return cancelled_ || CancelRequested; }
-    // For the exchange: stop at the next pause once cancelled.
-    HIDReader::THID_Unit::StopQuery stopQuery() const { return [this] { return cancelled(); }; }
+    void pause(uint16_t ms) override { MessagePump::msecDelay(ms); }
+    bool stopRequested() override { return cancelled(); }
 
 private:
     static inline Operation* innermost_ = nullptr;
@@ -153,7 +156,7 @@ void TLydrano::Adresse_lesenClick(QObject*)
         return;
     Ui::TLydrano* ui = ui_.get();
     setBusy(this, ui);
-    const Operation op; // clears CancelRequested
+    Operation op; // clears CancelRequested
     setButtonEnabled(this, ui->ButtonAbbruch, true);
     ui->Status->setText(Strings::load(Strings::Id::ReadAddress));
     MessagePump::processPending();
@@ -163,7 +166,7 @@ void TLydrano::Adresse_lesenClick(QObject*)
     if (!selectInstrument(this, ui, unit))
         return;
     ResponseReady = false;
-    unit->SendCommand(CMD_READ_ADDRESS, SendBuf, 0, op.stopQuery());
+    unit->SendCommand(CMD_READ_ADDRESS, SendBuf, 0, op);
     // The exchange has delivered its frame, if any; a Cancel before this
     // point came before the frame, and the read then takes no lines.
     const bool cancelledBeforeFrame = op.cancelled();
@@ -195,7 +198,7 @@ void TLydrano::Adresse_schreibenClick(QObject*)
     setBusy(this, ui);
     // Cleared before the first message pass, which may already handle a
     // Cancel: from the moment the write started, no Cancel is lost.
-    const Operation op;
+    Operation op;
     setButtonEnabled(this, ui->ButtonAbbruch, true);
     ui->Status->setText(Strings::load(Strings::Id::SendAddress));
     MessagePump::processPending();
@@ -214,7 +217,7 @@ void TLydrano::Adresse_schreibenClick(QObject*)
     std::copy(payload.begin(), payload.end(), SendBuf.begin()); // bytes 0..125; the rest untouched
 
     ResponseReady = false;
-    unit->SendCommand(CMD_WRITE_ADDRESS, SendBuf, AddressBlock::WritePayloadSize / 2, op.stopQuery());
+    unit->SendCommand(CMD_WRITE_ADDRESS, SendBuf, AddressBlock::WritePayloadSize / 2, op);
     waitForResponse(op);
 
     // A cancelled write still says what the instrument answered: a frame
@@ -242,7 +245,7 @@ void TLydrano::HID_Empfang(QObject*)
     if (length > BufSize)
         throw std::length_error("response frame longer than RecvBuf");
     RecvBuf.fill(0);
-    controls()->Text_Datum->setText(QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat));
+    ui_->Text_Datum->setText(QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat));
     std::copy_n(unit->Frame.begin(), length, RecvBuf.begin());
     ResponseReady = true;
 }

@@ -190,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> payload(1025, 0x5A); // exactly SendBuf's size: reads past it trip ASan
     hidplatform::HidDevice* device = rig->handedOut.get();
     const hidlink::ExchangeResult result =
-        hidlink::CommandExchange([device] { return device; }, *waiter).run(command, payload, words);
+        hidlink::CommandExchange(device, *waiter).run(command, payload, words);
 
     FUZZ_CHECK(script.badReports == 0);
     const int w = hidprotocol::wordsPerReport(script.outLen);

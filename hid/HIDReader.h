@@ -14,6 +14,7 @@
 // and lives until the program ends; closing it only hides it.
 
 #include "hid/link/DeviceRegistry.h"
+#include "hid/link/Waiter.h"
 #include "hid/NotifyEvent.h"
 
 #include <QStringList>
@@ -94,12 +95,13 @@ public:
 
     // Command exchange: carries command and the first 2 x words bytes of
     // payload to CurrentDevice and hands the answer over through OnData.
-    // stopRequested, when given, is asked before every output report and
-    // after every pause; once it answers true the exchange sends nothing more
+    // Its pauses are the pacing wait (MSecDelay), or those of the caller's
+    // waiter, which may also stop it: asked before every output report and
+    // after every pause, once it answers true the exchange sends nothing more
     // and ends as failed (error frame of length 6, OnData).
-    using StopQuery = std::function<bool()>;
+    void SendCommand(uint16_t command, std::span<const uint8_t> payload, uint16_t words);
     void SendCommand(uint16_t command, std::span<const uint8_t> payload, uint16_t words,
-                     const StopQuery& stopRequested = {});
+                     hidlink::Waiter& waiter);
 
     // Pacing wait: handles window messages until more than ms milliseconds
     // have passed, at least one pass also for 0.

@@ -1,6 +1,7 @@
 // The HID window's command exchange: SendCommand runs the device link's
-// exchange (link/Exchange.h) with CurrentDevice and hands its outcome over
-// as a response frame in Frame/FrameLength through OnData.
+// exchange (link/Exchange.h) with CurrentDevice and the caller's waiter (the
+// pacing wait when it brings none) and hands its outcome over as a response
+// frame in Frame/FrameLength through OnData.
 //
 // Endings: a failed exchange gives the error frame of length 6 (bytes 4-5
 // keep what they held); an answer gives its frame. OnData is raised once; a
@@ -35,17 +36,21 @@ void deliverFailure(THID_Unit& unit)
 
 } // namespace
 
+void THID_Unit::SendCommand(uint16_t command, std::span<const uint8_t> payload, uint16_t words)
+{
+    hidlink::PumpWaiter pacing;
+    SendCommand(command, payload, words, pacing);
+}
+
 void THID_Unit::SendCommand(uint16_t command, std::span<const uint8_t> payload, uint16_t words,
-                            const StopQuery& stopRequested)
+                            hidlink::Waiter& waiter)
 {
     if (CurrentDevice && !CurrentDevice->pluggedIn()) {
         FrameLength = 0; // the registry has found it gone: no frame, no event
         return;
     }
 
-    hidlink::PumpWaiter waiter(stopRequested);
-    const hidlink::ExchangeResult result =
-        hidlink::CommandExchange([this] { return CurrentDevice; }, waiter).run(command, payload, words);
+    const hidlink::ExchangeResult result = hidlink::CommandExchange(CurrentDevice, waiter).run(command, payload, words);
     const int32_t length = result.failed() ? 0 : hidlink::writeAnswerFrame(*result.answer(), Frame);
     if (length <= 0) {
         deliverFailure(*this);

@@ -31,16 +31,23 @@ constexpr size_t MaxAnswerCollected = (MaxFollowUps + 1) * 2 * MaxWordsPerInputR
 
 using InputReport = std::array<uint8_t, InputReportSize>;
 
+// The report that ended a poll, parsed once when it was fetched. Not
+// copyable: view's spans point into report.
 struct Poll {
+    Poll() = default;
+    Poll(const Poll&) = delete;
+    Poll& operator=(const Poll&) = delete;
+
     InputReport report{};
-    bool busy = false; // gave up busy after PollAttempts fetches
+    InputReportView view; // report read against the output report it answers
+    bool busy = false;    // gave up busy after PollAttempts fetches
 };
 
 // One run of the exchange. Every step returns the failure that ends it, or
 // nothing when the exchange goes on.
 class Run {
 public:
-    Run(const DeviceSource& device, Waiter& waiter, uint16_t command, std::span<const uint8_t> payload)
+    Run(HidDevice* const& device, Waiter& waiter, uint16_t command, std::span<const uint8_t> payload)
         : device_(device), waiter_(waiter), command_(command), payload_(payload.begin(), payload.end())
     {
     }
@@ -50,15 +57,16 @@ public:
         int outLen = 0;
         if (auto failed = transfer([&](HidDevice& d) { outLen = d.outputReportByteLength(); }))
             return *failed;
-        const int w = wordsPerReport(outLen);
-        if (!usableWordsPerReport(w))
+        // No plan at all when W = (OutLen - 7) div 2 is outside 1..255.
+        const std::vector<DataReportPlan> plans = planDataReports(words, wordsPerReport(outLen));
+        if (plans.empty())
             return Failure::RefusedLength;
         if (payload_.size() < 2 * size_t{words})
             return Failure::PayloadTooShort;
         out_.assign(static_cast<size_t>(outLen), 0);
 
         Poll last;
-        for (const DataReportPlan& plan : planDataReports(words, w)) {
+        for (const DataReportPlan& plan : plans) {
             if (!buildDataReport(out_, command_, plan, payload_))
                 return Failure::PayloadTooShort;
             if (auto failed = sendAndPoll(last))
@@ -76,7 +84,7 @@ private:
     template <typename Step>
     std::optional<Failure> transfer(Step step)
     {
-        HidDevice* device = device_();
+        HidDevice* device = device_;
         if (!device)
             return Failure::NoDevice;
         try {
@@ -121,7 +129,8 @@ private:
             poll.report.fill(0); // a failed fetch reads as this zeroed report
             if (auto failed = transfer([&](HidDevice& d) { d.getInputReport(poll.report); }))
                 return failed;
-            if (!readInputReport(poll.report, out_).busy)
+            poll.view = readInputReport(poll.report, out_);
+            if (!poll.view.busy)
                 return std::nullopt;
             if (auto failed = pause())
                 return failed;
@@ -138,7 +147,7 @@ private:
     {
         if (auto failed = take(last))
             return failed;
-        for (int k = 1; answerContinues(last.report[3], count_); ++k) {
+        for (int k = 1; answerContinues(last.view.total, count_); ++k) {
             if (k > MaxFollowUps)
                 return Failure::TooManyFollowUps;
             buildFollowUpRequest(out_, command_, k);
@@ -152,7 +161,7 @@ private:
 
     std::optional<Failure> take(const Poll& poll)
     {
-        if (!appendAnswer(collected_, count_, readInputReport(poll.report, out_).answer))
+        if (!appendAnswer(collected_, count_, poll.view.answer))
             return Failure::AnswerTooLong;
         return std::nullopt;
     }
@@ -160,7 +169,7 @@ private:
     Answer answer(const Poll& last)
     {
         Answer a;
-        a.echo = readInputReport(last.report, out_).echo;
+        a.echo = last.view.echo;
         if (a.echo == CMD_MEASUREMENT)
             a.kind = Answer::Kind::Measurement;
         else if (last.busy || a.echo == 0xFFFF)
@@ -170,7 +179,7 @@ private:
         return a;
     }
 
-    const DeviceSource& device_;
+    HidDevice* const& device_;
     Waiter& waiter_;
     const uint16_t command_;
     const std::vector<uint8_t> payload_; // the copy taken at the call

@@ -2,9 +2,9 @@
 // The command exchange: carries one command and its payload to an instrument
 // in output reports and collects the answer from its input reports.
 //
-// One exchange, on the main thread, through the device that the DeviceSource
-// names at each report transfer (asked afresh every time, since a pause may
-// clear or change it):
+// One exchange, on the main thread, through the device that the caller's
+// pointer names at each report transfer (read afresh every time, since a
+// pause may clear or change it):
 //   1. the data reports 0..L of the command, each followed by a poll of up to
 //      300 fetches with a 20 ms pause after every busy one;
 //   2. the collection: the report that ended the last poll is the first part
@@ -40,7 +40,6 @@
 #include "hid/link/Waiter.h"
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <utility>
 #include <variant>
@@ -50,12 +49,9 @@ namespace hidplatform { class HidDevice; }
 
 namespace hidlink {
 
-// The device to talk to at this moment, or nullptr when there is none.
-using DeviceSource = std::function<hidplatform::HidDevice*()>;
-
 // Why an exchange delivers no answer.
 enum class Failure : uint8_t {
-    NoDevice,         // the source named no device at a report transfer
+    NoDevice,         // the pointer named no device at a report transfer
     RefusedLength,    // the output report length gives W outside 1..255
     PayloadTooShort,  // 2 x words reach past the payload given
     TooManyFollowUps, // more still announced after MaxFollowUps requests
@@ -98,14 +94,16 @@ int32_t writeAnswerFrame(const Answer& answer, std::span<uint8_t> frame);
 
 class CommandExchange {
 public:
-    CommandExchange(DeviceSource device, Waiter& waiter) : device_(std::move(device)), waiter_(waiter) {}
+    // device: the caller's pointer to the device to talk to (nullptr: none),
+    // which must outlive the exchange; handlers run in a pause may change it.
+    CommandExchange(hidplatform::HidDevice* const& device, Waiter& waiter) : device_(device), waiter_(waiter) {}
 
     // Runs one exchange of command with the first 2 x words bytes of payload
     // (copied at the call: a pause may change the caller's buffer).
     ExchangeResult run(uint16_t command, std::span<const uint8_t> payload, uint16_t words);
 
 private:
-    DeviceSource device_;
+    hidplatform::HidDevice* const& device_;
     Waiter& waiter_;
 };
 

@@ -146,10 +146,14 @@ ReadResult DeviceLink::exchange(const InstrumentEntry& instrument, uint16_t comm
 
     hidlink::PumpWaiter waiter(stopRequested_);
     // A scan run in a pause (a change report) that finds the instrument gone
-    // leaves the exchange without a device, as in the window.
-    const hidlink::ExchangeResult result = hidlink::CommandExchange(
-        [device] { return device->pluggedIn() ? device : nullptr; }, waiter)
-        .run(command, payload, static_cast<uint16_t>(payload.size() / 2));
+    // leaves the exchange without a device, as the window's registry does.
+    controller_->onDeviceChange = [&device](hidplatform::HidController*) {
+        if (device && !device->pluggedIn())
+            device = nullptr;
+    };
+    const hidlink::ExchangeResult result =
+        hidlink::CommandExchange(device, waiter).run(command, payload, static_cast<uint16_t>(payload.size() / 2));
+    controller_->onDeviceChange = nullptr;
     if (result.failed()) {
         const hidlink::Failure why = result.failure();
         return failed(why == hidlink::Failure::Stopped ? LinkStatus::Stopped : LinkStatus::Failed, failureText(why));

@@ -555,7 +555,8 @@ void tst_SendCommand::stopRequested()
     rig.model().faults().busyAt = 1;
     rig.model().faults().busyPolls = 1000;
     VirtualInstrument& model = rig.model();
-    rig.unit->SendCommand(Write, sendBuf(), 63, [&] { return model.fetchCount() >= stopAtFetch; });
+    hidlink::PumpWaiter waiter([&] { return model.fetchCount() >= stopAtFetch; });
+    rig.unit->SendCommand(Write, sendBuf(), 63, waiter);
 
     QCOMPARE(int(model.received().size()), reportsSent);
     QCOMPARE(model.fetchCount(), fetches);
@@ -691,7 +692,7 @@ void tst_SendCommand::failuresAsValues()
     setup(rig, clock);
     hidplatform::HidDevice* device = failure == int(Failure::NoDevice) ? nullptr : rig.unit->CurrentDevice;
     const hidlink::ExchangeResult result =
-        hidlink::CommandExchange([device] { return device; }, clock).run(Read, sendBuf(), uint16_t(words));
+        hidlink::CommandExchange(device, clock).run(Read, sendBuf(), uint16_t(words));
 
     QCOMPARE(int(rig.model().received().size()), reportsSent);
     QVERIFY(rig.recorder.frames.empty()); // the library raises nothing
