@@ -51,7 +51,8 @@ void THID_Unit::SendCommand(uint16_t command, std::span<const uint8_t> payload, 
     }
 
     const hidlink::ExchangeResult result = hidlink::CommandExchange(CurrentDevice, waiter).run(command, payload, words);
-    const int32_t length = result.failed() ? 0 : hidlink::writeAnswerFrame(*result.answer(), Frame);
+    const hidlink::Answer* answer = result.answer();
+    const int32_t length = answer ? hidlink::writeAnswerFrame(*answer, Frame) : 0;
     if (length <= 0) {
         deliverFailure(*this);
         return;
