@@ -17,12 +17,12 @@ namespace hidplatform {
 std::unique_ptr<QObject> createPollingWatcher(std::function<void()> onChange,
                                               std::chrono::milliseconds interval = std::chrono::seconds(1));
 
-#ifdef __linux__
-// A libudev monitor on the hidraw subsystem, receiving from the udev daemon,
-// or straight from the kernel where no daemon runs (containers, minimal
-// systems). Receiving is enabled on return, so an event between this call and
-// the first enumeration is not missed. nullptr when no monitor can be made.
-std::unique_ptr<QObject> createUdevWatcher(std::function<void()> onChange);
-#endif
+// The platform's own change notification, or nullptr where it has none here
+// or none can be made (the backend then polls). On Linux a libudev monitor on
+// the hidraw subsystem, receiving from the udev daemon, or straight from the
+// kernel where no daemon runs (containers, minimal systems). Receiving is
+// enabled on return, so an event between this call and the first enumeration
+// is not missed.
+std::unique_ptr<QObject> createSystemWatcher(std::function<void()> onChange);
 
 } // namespace hidplatform

@@ -60,7 +60,7 @@ const char* monitorSource()
 
 } // namespace
 
-std::unique_ptr<QObject> createUdevWatcher(std::function<void()> onChange)
+std::unique_ptr<QObject> createSystemWatcher(std::function<void()> onChange)
 {
     udev* context = udev_new();
     if (!context)

@@ -26,10 +26,9 @@
 #include "hid/platform/HidBackend.h"
 #include "hid/platform/ReportDescriptor.h"
 #include "hid/platform/hidapi/ChangeWatcher.h"
+#include "hid/platform/hidapi/DeviceNode.h"
 #include "hid/platform/hidapi/InputReader.h"
-#include "hid/platform/hidapi/HidrawSysfs.h"
 #include "hid/platform/hidapi/NodeAccess.h"
-#include "hid/platform/hidapi/NodeReady.h"
 
 #include <hidapi.h>
 
@@ -58,6 +57,7 @@ QString fromWide(const wchar_t* text)
     return text ? QString::fromWCharArray(text) : QString();
 }
 
+// hidapi fetches the descriptor from 0.14 on; before, the system's copy.
 std::vector<uint8_t> readReportDescriptor([[maybe_unused]] hid_device* device,
                                           [[maybe_unused]] const std::string& path)
 {
@@ -66,20 +66,8 @@ std::vector<uint8_t> readReportDescriptor([[maybe_unused]] hid_device* device,
     const int n = hid_get_report_descriptor(device, bytes.data(), bytes.size());
     bytes.resize(n > 0 ? size_t(n) : 0);
     return bytes;
-#elif defined(__linux__)
-    return readHidrawDescriptor(path);
 #else
-    return {};
-#endif
-}
-
-// See DeviceInfo::instance: only Linux reuses paths (/dev/hidrawN).
-std::string instanceOf([[maybe_unused]] const std::string& path)
-{
-#ifdef __linux__
-    return hidrawDeviceName(path);
-#else
-    return {};
+    return nodeReportDescriptor(path);
 #endif
 }
 
@@ -146,9 +134,7 @@ public:
             if (callback)
                 callback();
         };
-#ifdef __linux__
-        watcher_ = createUdevWatcher(report);
-#endif
+        watcher_ = createSystemWatcher(report);
         if (!watcher_)
             watcher_ = createPollingWatcher(report);
     }
@@ -165,7 +151,7 @@ public:
                                           [&](const DeviceInfo& known) { return known.path == d->path; });
             if (d->path && !seen && deviceNodeReady(d->path))
                 devices.push_back({d->path, d->vendor_id, d->product_id, fromWide(d->product_string),
-                                   fromWide(d->serial_number), instanceOf(d->path)});
+                                   fromWide(d->serial_number), nodeInstance(d->path)});
         }
         hid_free_enumeration(list);
         return devices;

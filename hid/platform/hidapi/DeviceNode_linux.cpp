@@ -1,4 +1,5 @@
-#include "hid/platform/hidapi/NodeReady.h"
+#include "hid/platform/hidapi/DeviceNode.h"
+#include "hid/platform/hidapi/HidrawSysfs.h"
 
 #include <libudev.h>
 #include <sys/stat.h>
@@ -22,6 +23,16 @@ bool deviceNodeReady(const std::string& path)
         udev_device_unref(device);
     udev_unref(context);
     return ready;
+}
+
+std::vector<uint8_t> nodeReportDescriptor(const std::string& path)
+{
+    return readHidrawDescriptor(path);
+}
+
+std::string nodeInstance(const std::string& path)
+{
+    return hidrawDeviceName(path);
 }
 
 } // namespace hidplatform
