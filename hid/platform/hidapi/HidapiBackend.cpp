@@ -32,7 +32,8 @@
 
 #include <hidapi.h>
 
-#include <algorithm>
+#include <string>
+#include <unordered_set>
 
 namespace hidplatform {
 
@@ -145,13 +146,13 @@ public:
         if (!ready_)
             return devices;
         hid_device_info* list = hid_enumerate(0, 0);
+        // hidapi lists a device once per top-level collection; the path is the key.
+        std::unordered_set<std::string> seen;
         for (const hid_device_info* d = list; d; d = d->next) {
-            // hidapi lists a device once per top-level collection; the path is the key.
-            const bool seen = std::any_of(devices.begin(), devices.end(),
-                                          [&](const DeviceInfo& known) { return known.path == d->path; });
-            if (d->path && !seen && deviceNodeReady(d->path))
-                devices.push_back({d->path, d->vendor_id, d->product_id, fromWide(d->product_string),
-                                   fromWide(d->serial_number), nodeInstance(d->path)});
+            if (!d->path || !seen.insert(d->path).second || !deviceNodeReady(d->path))
+                continue;
+            devices.push_back({d->path, d->vendor_id, d->product_id, fromWide(d->product_string),
+                               fromWide(d->serial_number), nodeInstance(d->path)});
         }
         hid_free_enumeration(list);
         return devices;
