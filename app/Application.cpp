@@ -15,10 +15,13 @@ using HIDReader::HID_Unit;
 void createWindows(const BackendFactory& makeBackend)
 {
     Lydrano = new FormLydranoAdresse::TLydrano;
+    // Queued before the HID window's controller queues its first device scan:
+    // the event loop shows the main window first, and the scan runs in the
+    // wait of FormShow, not before it.
+    QMetaObject::invokeMethod(Lydrano, &FormLydranoAdresse::TLydrano::showMainWindow, Qt::QueuedConnection);
     // The HID window does not keep the event loop running (WA_QuitOnClose is
     // off), so closing the main window ends the program also while it is shown.
     HID_Unit = new HIDReader::THID_Unit(makeBackend());
-    QMetaObject::invokeMethod(Lydrano, &FormLydranoAdresse::TLydrano::showMainWindow, Qt::QueuedConnection);
 }
 
 void destroyWindows()

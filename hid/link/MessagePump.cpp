@@ -23,6 +23,16 @@ Waker& waker()
     return instance;
 }
 
+// One pass. Inside the handler of a queued call (the start-up's showing of
+// the main window, for one), processEvents alone would leave the calls queued
+// before it waiting: the dispatcher takes up posted events again only once
+// something new is posted. sendPostedEvents hands them out first.
+void pass(QEventLoop::ProcessEventsFlags flags)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(flags);
+}
+
 int virtualTimeUsers = 0;
 uint64_t virtualNowMs = 0;
 
@@ -31,7 +41,7 @@ bool countVirtually(uint16_t ms)
 {
     if (virtualTimeUsers == 0)
         return false;
-    processPending();
+    pass(QEventLoop::AllEvents);
     virtualNowMs += ms;
     return true;
 }
@@ -55,7 +65,7 @@ uint64_t VirtualTime::elapsedMs() const
 
 void processPending()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    pass(QEventLoop::AllEvents);
 }
 
 // Each pass handles what is pending and, when nothing is, sleeps in the
@@ -74,7 +84,7 @@ void msecDelay(uint16_t ms)
     do {
         const qint64 left = qint64(ms) + 1 - elapsed.elapsed();
         wake.start(int(left > 0 ? left : 1), Qt::PreciseTimer, &waker());
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        pass(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     } while (elapsed.elapsed() <= ms);
 }
 

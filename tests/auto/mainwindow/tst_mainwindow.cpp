@@ -112,7 +112,9 @@ private:
     QTimer timer_;
 };
 
-// Notes when the main window first became visible and what it showed then.
+// Notes when the main window first became visible and what it showed then,
+// and what the HID window had found when the showing began (the first call
+// queued to the main window is the event loop's showing, FormShow first).
 class FirstShowWatcher : public QObject {
 public:
     explicit FirstShowWatcher(QWidget* w) { w->installEventFilter(this); clock.start(); }
@@ -120,14 +122,19 @@ public:
     qint64 shownAfterMs = -1;
     QString title;
     int listedDevices = -1;
+    std::optional<QStringList> matchingWhenShowingBegan;
+    QStringList matchingWhenShown;
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
+        if (e->type() == QEvent::MetaCall && !matchingWhenShowingBegan)
+            matchingWhenShowingBegan = HID_Unit->MatchingDevices;
         if (e->type() == QEvent::Show && shownAfterMs < 0) {
             shownAfterMs = clock.elapsed();
             title = Lydrano->windowTitle();
             listedDevices = Lydrano->controls()->ListBox1->count();
+            matchingWhenShown = HID_Unit->MatchingDevices;
         }
         return false;
     }
@@ -146,8 +153,11 @@ public:
             virtualTime.emplace();
         auto backend = std::make_unique<SimBackend>();
         sim = backend.get();
+        // Present at start, as the system's devices are: no arrival reported.
+        sim->setAutoReport(false);
         for (const SimDeviceSpec& d : devices)
             plugged.push_back(sim->plug(d));
+        sim->setAutoReport(true);
         Application::createWindows([&backend] { return std::unique_ptr<hidplatform::Backend>(std::move(backend)); });
         watcher = std::make_unique<FirstShowWatcher>(Lydrano);
     }
@@ -393,14 +403,16 @@ void tst_MainWindow::startWithoutInstrument()
     QVERIFY(Lydrano->isEnabled());
 }
 
-// The controller's first scan runs during the wait of FormShow: the HID
-// window knows the instrument by then, the main window lists it only at its
-// first activation.
+// The controller's first scan runs during the wait of FormShow, not before
+// it: the HID window knows the instrument when the window becomes visible,
+// the main window lists it only at its first activation.
 void tst_MainWindow::firstScanIsNotShownBeforeActivation()
 {
     ErrorBoxAnswerer answerer;
     Windows w({instrumentSpec(QStringLiteral("ZENOlite"))});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
+    QCOMPARE(w.watcher->matchingWhenShowingBegan, std::optional(QStringList()));
+    QCOMPARE(w.watcher->matchingWhenShown, QStringList{QStringLiteral("ZENOlite")});
     QCOMPARE(w.watcher->listedDevices, 0);
     QCOMPARE(HID_Unit->MatchingDevices, QStringList{QStringLiteral("ZENOlite")});
     QTRY_COMPARE(w.listed(), QStringList{QStringLiteral("ZENOlite")});

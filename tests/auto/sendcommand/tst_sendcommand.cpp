@@ -569,26 +569,42 @@ void tst_SendCommand::msecDelayHandlesEvents_data()
 {
     QTest::addColumn<int>("ms");
     QTest::addColumn<int>("timerMs");
-    QTest::newRow("0 ms: one pass handles what is queued") << 0 << -1;
-    QTest::newRow("30 ms: queued events and a timer at 10 ms") << 30 << 10;
+    QTest::addColumn<bool>("inQueuedCall"); // the wait runs in a queued call made before the queued event
+    QTest::newRow("0 ms: one pass handles what is queued") << 0 << -1 << false;
+    QTest::newRow("30 ms: queued events and a timer at 10 ms") << 30 << 10 << false;
+    QTest::newRow("0 ms in a queued call: the call queued after it") << 0 << -1 << true;
+    QTest::newRow("30 ms in a queued call: the call queued after it") << 30 << -1 << true;
 }
 
 void tst_SendCommand::msecDelayHandlesEvents()
 {
     QFETCH(int, ms);
     QFETCH(int, timerMs);
+    QFETCH(bool, inQueuedCall);
     virtualTime_.reset(); // this one waits for real
     Rig rig;
     bool queued = false;
     bool timer = false;
+    bool queuedAtEnd = false;
+    qint64 waitedMs = -1;
+    const auto wait = [&] {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        rig.unit->MSecDelay(uint16_t(ms));
+        waitedMs = elapsed.elapsed();
+        queuedAtEnd = queued;
+    };
+    if (inQueuedCall)
+        QMetaObject::invokeMethod(rig.unit.get(), wait, Qt::QueuedConnection);
     QMetaObject::invokeMethod(rig.unit.get(), [&] { queued = true; }, Qt::QueuedConnection);
     if (timerMs >= 0)
         QTimer::singleShot(timerMs, rig.unit.get(), [&] { timer = true; });
-    QElapsedTimer elapsed;
-    elapsed.start();
-    rig.unit->MSecDelay(uint16_t(ms));
-    QVERIFY(queued);
-    QVERIFY(elapsed.elapsed() >= ms); // more than ms have passed at the end
+    if (inQueuedCall)
+        QTRY_VERIFY(waitedMs >= 0);
+    else
+        wait();
+    QVERIFY(queuedAtEnd);
+    QVERIFY(waitedMs >= ms); // more than ms have passed at the end
     if (timerMs >= 0)
         QVERIFY(timer);
 }
