@@ -2,12 +2,25 @@
 
 #include "app/FontWarmUp.h"
 #include "app/FormLydranoAdresse.h"
+#include "app/Pictures.h"
 #include "hid/HIDReader.h"
 
 #include <QApplication>
 #include <QIcon>
 
 namespace Application {
+
+namespace {
+
+QIcon windowIcon()
+{
+    QIcon icon;
+    for (const char* name : {"icon-64.png", "icon-128.png"})
+        icon.addPixmap(Pictures::load(name));
+    return icon;
+}
+
+} // namespace
 
 using FormLydranoAdresse::Lydrano;
 using HIDReader::HID_Unit;
@@ -46,10 +59,7 @@ int runApplication(int argc, char** argv, const BackendFactory& makeBackend)
     QApplication app(argc, argv);
     fonts.wait();
     QApplication::setApplicationName(QStringLiteral("LydranoK41_4_Adresse"));
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/pictures/icon-64.png"));
-    icon.addFile(QStringLiteral(":/pictures/icon-128.png"));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(windowIcon());
     return runWindows(makeBackend);
 }
 

@@ -7,6 +7,7 @@
 #include "app/ActivationFallback.h"
 #include "app/Dialogs.h"
 #include "app/ElasticForm.h"
+#include "app/Pictures.h"
 #include "hid/HIDReader.h"
 #include "hid/link/MessagePump.h"
 #include "app/UnopenedText.h"
@@ -23,13 +24,6 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
-
-// The pictures are compiled into the static core library, whose resource
-// initialiser the linker would drop unless something calls it.
-static void initPictures()
-{
-    Q_INIT_RESOURCE(lydrano);
-}
 
 namespace FormLydranoAdresse {
 
@@ -131,14 +125,14 @@ void applyDesignFonts(QWidget* window, Ui::TLydrano* ui)
 // The exit picture is drawn on magenta, which stands for "transparent".
 QIcon exitIcon()
 {
-    QPixmap picture(QStringLiteral(":/pictures/exit.png"));
+    QPixmap picture = Pictures::load("exit.png");
     picture.setMask(picture.createMaskFromColor(QColor(255, 0, 255)));
     return QIcon(picture);
 }
 
 void applyPictures(Ui::TLydrano* ui)
 {
-    ui->Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.png")));
+    ui->Image1->setPixmap(Pictures::load("logo.png"));
     ui->SpeedButtonExit->setIcon(exitIcon());
 }
 
@@ -160,7 +154,6 @@ public:
 
 TLydrano::TLydrano(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TLydrano>())
 {
-    initPictures();
     ui_->setupUi(this);
     applyDesignFonts(this, ui_.get());
     applyPictures(ui_.get());
