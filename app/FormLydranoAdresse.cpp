@@ -77,8 +77,11 @@ QFont designFont(Face face, int pixelSize, bool bold)
         break;
     case Face::MsSansSerif:
     case Face::System: {
-        const QString outline = QStringLiteral("Microsoft Sans Serif");
-        font.setFamilies({QFontDatabase::hasFamily(outline) ? outline : QStringLiteral("Arial")});
+        // Asked once: each question goes through the font configuration's
+        // substitution rules.
+        static const QString outline = QStringLiteral("Microsoft Sans Serif");
+        static const bool outlineInstalled = QFontDatabase::hasFamily(outline);
+        font.setFamilies({outlineInstalled ? outline : QStringLiteral("Arial")});
         break;
     }
     case Face::Fixedsys:
@@ -164,6 +167,14 @@ TLydrano::TLydrano(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::
 
     ElasticForm1 = new ElasticForm(this);
     ElasticForm1->scaleToScreen();
+    // Only now, with the fonts final: an edit lays its text out again at
+    // every change of its font, loading that font and shaping the text anew.
+    using Strings::Id;
+    constexpr std::array<Id, AddrLineCount> startLines{Id::StartLine1, Id::StartLine2, Id::StartLine3,
+                                                       Id::StartLine4, Id::StartLine5};
+    const auto edits = addressEdits();
+    for (int i = 0; i < AddrLineCount; ++i)
+        edits[i]->setText(Strings::load(startLines[i]));
 
     wireControls();
     wireTransfer();

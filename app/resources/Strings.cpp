@@ -7,10 +7,15 @@ namespace Strings {
 namespace {
 
 // One row per Id, in the order of the enum.
-constexpr std::array<std::pair<Id, const char*>, 3> Table{{
+constexpr std::array<std::pair<Id, const char*>, 8> Table{{
     {Id::Title, "Tormel7_K41/USB_ZENOliteAdress V1.02"},
     {Id::ReadAddress, "Read Address"},
     {Id::SendAddress, "Send Address"},
+    {Id::StartLine1, "       Q V T GmbH"},
+    {Id::StartLine2, "      Lindenweg 27"},
+    {Id::StartLine3, "31608 Tannwiesen, Germany"},
+    {Id::StartLine4, "+49 5555/4410-0 "},
+    {Id::StartLine5, "www.qvt.de / info@qvt.de"},
 }};
 
 constexpr bool inEnumOrder()

@@ -14,6 +14,11 @@ enum class Id {
     Title,       // "Tormel7_K41/USB_ZENOliteAdress V1.02", the window title before the device name
     ReadAddress, // status text while a read runs
     SendAddress, // status text while a write runs
+    StartLine1,  // the five lines the edits show at start ("QVT" has lines of its own)
+    StartLine2,
+    StartLine3,  // 25 characters, one more than can be typed
+    StartLine4,
+    StartLine5,
 };
 
 // The text of an entry, exactly as it stands in the table.
