@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -116,7 +117,6 @@ THID_Unit::THID_Unit(std::unique_ptr<hidplatform::Backend> backend, QWidget* par
     DevListBox = ui_->DevListBox;
     Label1 = ui_->Label1;
     applyFormFont(this);
-    Label1->adjustSize();
     setMinimumSize(MinimumWindowSize - WindowFrame);
     // A diagnostic view beside the main window: it must not keep the program
     // running once the main window has been closed.
@@ -233,6 +233,17 @@ void THID_Unit::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     hide();
+}
+
+void THID_Unit::showEvent(QShowEvent* event)
+{
+    // Sized to its text when the window is first shown: measuring the text
+    // loads the window's font, which nothing needs while the window is hidden.
+    if (!labelSized_) {
+        Label1->adjustSize();
+        labelSized_ = true;
+    }
+    QWidget::showEvent(event);
 }
 
 void THID_Unit::resizeEvent(QResizeEvent* event)

@@ -110,12 +110,14 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;   // hides the window only
     void resizeEvent(QResizeEvent* event) override; // DevListBox follows the width
+    void showEvent(QShowEvent* event) override;     // Label1 sized to its text, at the first show
 
 private:
     void raiseOnError();
     void fillList(); // DevListBox from the listing
 
     std::unique_ptr<Ui::THID_Unit> ui_;
+    bool labelSized_ = false;
 };
 
 // The HID window of the program (created at start-up, after the main window).

@@ -231,6 +231,7 @@ private slots:
     void ctrlAltD_data();
     void ctrlAltD();
     void ctrlAltDRaisesShownHidWindow();
+    void hidWindowRightAfterStart();
     void switchingWindowsDoesNotRefill();
     void currentDeviceGone_data();
     void currentDeviceGone();
@@ -536,6 +537,26 @@ void tst_MainWindow::ctrlAltD()
     if (shown)
         QTRY_COMPARE(QApplication::activeWindow(), HID_Unit);
     QCOMPARE(w.listed(), QStringList{QStringLiteral("ZENOlite")});
+}
+
+// The HID window's label is sized only when the window is first shown; the
+// first Ctrl+Alt+D after the start shows it complete: every HID device
+// listed, the label at its place and as large as its text.
+void tst_MainWindow::hidWindowRightAfterStart()
+{
+    ErrorBoxAnswerer answerer;
+    Windows w({instrumentSpec(QStringLiteral("ZENOlite")), otherHidDevice()});
+    QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
+    w.clickBackground();
+    Windows::pressKey(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(QTest::qWaitForWindowExposed(HID_Unit));
+    QStringList devices;
+    for (int i = 0; i < HID_Unit->DevListBox->count(); ++i)
+        devices << HID_Unit->DevListBox->item(i)->text();
+    QCOMPARE(devices, (QStringList{QStringLiteral("ZENOlite"), QStringLiteral("USB Optical Mouse")}));
+    QCOMPARE(HID_Unit->Label1->text(), QStringLiteral("Label1"));
+    QCOMPARE(HID_Unit->Label1->geometry(), QRect(QPoint(64, 256), HID_Unit->Label1->sizeHint()));
+    QVERIFY(HID_Unit->Label1->isVisible());
 }
 
 void tst_MainWindow::ctrlAltDRaisesShownHidWindow()

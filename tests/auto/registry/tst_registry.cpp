@@ -620,6 +620,8 @@ void TestRegistry::windowForm()
 
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.Label1->size(), w.Label1->sizeHint()); // sized to its text when first shown
+    QCOMPARE(w.Label1->pos(), QPoint(64, 256));
     QCOMPARE(w.DevListBox->visualItemRect(w.DevListBox->item(1)).height(), 16);
     QCOMPARE(listTexts(w.DevListBox), (QStringList{"Tormel7", "Mouse"}));
 
