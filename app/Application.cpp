@@ -56,6 +56,7 @@ int runWindows(const BackendFactory& makeBackend)
 int runApplication(int argc, char** argv, const BackendFactory& makeBackend)
 {
     FontWarmUp fonts;
+    Pictures::Preload pictures;
     QApplication app(argc, argv);
     fonts.wait();
     QApplication::setApplicationName(QStringLiteral("LydranoK41_4_Adresse"));
