@@ -56,8 +56,10 @@ int runWindows(const BackendFactory& makeBackend)
 int runApplication(int argc, char** argv, const BackendFactory& makeBackend)
 {
     FontWarmUp fonts;
-    Pictures::Preload pictures;
     QApplication app(argc, argv);
+    // Decoded while the main window's controls are being made; the window
+    // icon is needed at once.
+    Pictures::Preload pictures({"logo.png", "exit.png"});
     fonts.wait();
     QApplication::setApplicationName(QStringLiteral("LydranoK41_4_Adresse"));
     QApplication::setWindowIcon(windowIcon());

@@ -3,9 +3,9 @@
 #include <QImage>
 #include <QImageReader>
 
-#include <array>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 // The pictures are compiled into the static core library, whose resource
 // initialiser the linker would drop unless something calls it.
@@ -17,9 +17,6 @@ static void initPictures()
 namespace Pictures {
 
 namespace {
-
-// Every picture of resources/pictures.
-constexpr std::array<const char*, 4> Names{"logo.png", "exit.png", "icon-64.png", "icon-128.png"};
 
 void registerPictures()
 {
@@ -42,16 +39,19 @@ Preload::Decoded* active = nullptr;
 } // namespace
 
 struct Preload::Decoded {
-    std::array<QImage, Names.size()> images;
+    std::vector<const char*> names;
+    std::vector<QImage> images; // by the index in names
     std::thread thread;
 };
 
-Preload::Preload() : decoded_(std::make_unique<Decoded>())
+Preload::Preload(std::initializer_list<const char*> names) : decoded_(std::make_unique<Decoded>())
 {
     registerPictures();
+    decoded_->names = names;
+    decoded_->images.resize(names.size());
     decoded_->thread = std::thread([d = decoded_.get()] {
-        for (size_t i = 0; i < Names.size(); ++i)
-            d->images[i] = decode(Names[i]);
+        for (size_t i = 0; i < d->names.size(); ++i)
+            d->images[i] = decode(d->names[i]);
     });
     active = decoded_.get();
 }
@@ -66,13 +66,13 @@ Preload::~Preload()
 QPixmap load(const char* name)
 {
     registerPictures();
-    if (active) {
+    for (size_t i = 0; active && i < active->names.size(); ++i) {
+        if (std::strcmp(active->names[i], name) != 0)
+            continue;
         if (active->thread.joinable())
             active->thread.join();
-        for (size_t i = 0; i < Names.size(); ++i) {
-            if (std::strcmp(Names[i], name) == 0 && !active->images[i].isNull())
-                return QPixmap::fromImage(std::move(active->images[i])); // taken: a second load decodes again
-        }
+        if (!active->images[i].isNull())
+            return QPixmap::fromImage(std::move(active->images[i])); // taken: a second load decodes again
     }
     return QPixmap::fromImage(decode(name));
 }

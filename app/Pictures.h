@@ -1,24 +1,26 @@
 #pragma once
 // The pictures compiled into the program (resources/pictures), by file name.
 //
-//   Pictures::Preload pictures;   // first thing in main, beside FontWarmUp
 //   QApplication app(...);
+//   Pictures::Preload pictures({"logo.png", "exit.png"});
 //   ... Pictures::load("logo.png") ...
 
 #include <QPixmap>
 
+#include <initializer_list>
 #include <memory>
 
 namespace Pictures {
 
-// Decodes every picture on a thread of its own while the application object
-// connects to the display, so that the windows, when they are built, find
-// them decoded. While one lives, load() takes each picture from it once (and
-// waits for the thread first); without one, load() decodes it itself.
-// Made and destroyed on the main thread, at most one at a time.
+// Decodes the named pictures on a thread of its own while the main thread
+// goes on building the windows. While one lives, load() takes each of them
+// from it once (waiting for the thread); other pictures, and any without
+// one, load() decodes itself. Made after the application object (image
+// decoding looks up the plugin paths, which the application object sets up)
+// and destroyed on the main thread, at most one at a time.
 class Preload {
 public:
-    Preload();
+    explicit Preload(std::initializer_list<const char*> names);
     ~Preload();
     Preload(const Preload&) = delete;
     Preload& operator=(const Preload&) = delete;

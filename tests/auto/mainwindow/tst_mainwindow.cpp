@@ -11,6 +11,7 @@
 #include "app/Application.h"
 #include "app/ElasticForm.h"
 #include "app/FormLydranoAdresse.h"
+#include "app/Pictures.h"
 #include "hid/HIDReader.h"
 #include "hid/link/MessagePump.h"
 #include "instrument/SimInstrument.h"
@@ -221,6 +222,7 @@ private slots:
     void formLayout_data();
     void formLayout();
     void formSettings();
+    void preloadedPicturesAreTheDecodedOnes();
 
     void startWithoutInstrument();
     void firstScanIsNotShownBeforeActivation();
@@ -381,6 +383,22 @@ void tst_MainWindow::formSettings()
 
 // Shown after the wait of more than 500 ms with its title and an empty list,
 // then the box; a later activation does not show it again.
+// The pictures decoded ahead on a thread are those load() decodes itself;
+// each is taken once, a second load decodes it again, and pictures not
+// preloaded or not there are as without a preload.
+void tst_MainWindow::preloadedPicturesAreTheDecodedOnes()
+{
+    const QImage logo = Pictures::load("logo.png").toImage();
+    const QImage exit = Pictures::load("exit.png").toImage();
+    QCOMPARE(logo.size(), QSize(300, 203));
+    Pictures::Preload preload({"logo.png", "exit.png"});
+    QCOMPARE(Pictures::load("exit.png").toImage(), exit);
+    QCOMPARE(Pictures::load("logo.png").toImage(), logo);
+    QCOMPARE(Pictures::load("logo.png").toImage(), logo);
+    QCOMPARE(Pictures::load("icon-64.png").size(), QSize(64, 64));
+    QVERIFY(Pictures::load("no-such.png").isNull());
+}
+
 void tst_MainWindow::startWithoutInstrument()
 {
     ErrorBoxAnswerer answerer;
