@@ -3,6 +3,8 @@
 #include "hid/link/DeviceDisplayName.h"
 #include "hid/protocol/InstrumentIds.h"
 
+#include <utility>
+
 namespace hidlink {
 
 namespace {
@@ -111,17 +113,9 @@ void DeviceRegistry::listUnopenedDevices()
 void DeviceRegistry::destroyDeviceObjects()
 {
     // Taken out of devices_ first, so that deviceAt never returns an object
-    // that is going.
-    std::vector<std::unique_ptr<HidDevice>> old = std::move(devices_);
-    devices_.clear();
-    for (std::unique_ptr<HidDevice>& device : old) {
-        try {
-            device.reset(); // stops its reader and gives the device back
-        } catch (...) {
-            // ~HidDevice does not throw today; should giving a device back
-            // ever fail, the others still go.
-        }
-    }
+    // that is going. Destroying a device object does not fail (destructors do
+    // not throw), so no object can keep the others from going.
+    hidplatform::destroyDevices(std::exchange(devices_, {}));
 }
 
 } // namespace hidlink

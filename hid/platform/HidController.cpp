@@ -127,6 +127,12 @@ void HidDevice::stopReader()
     reader_.reset();
 }
 
+void HidDevice::requestReaderStop()
+{
+    if (reader_)
+        reader_->requestStop();
+}
+
 // On the main thread, while this object's reader is not stopped (so `this`
 // is alive). The handler is copied first: it may replace itself, disarm or
 // destroy this object, so nothing of `this` is touched after the call.
@@ -143,6 +149,15 @@ void HidDevice::detach()
     handle_.reset();
     entry_->pluggedIn = false;
     controller_ = nullptr;
+}
+
+void destroyDevices(std::vector<std::unique_ptr<HidDevice>> devices)
+{
+    for (const std::unique_ptr<HidDevice>& device : devices)
+        if (device)
+            device->requestReaderStop();
+    for (std::unique_ptr<HidDevice>& device : devices)
+        device.reset(); // waits for a reader that has mostly ended already
 }
 
 // ---- HidController ----------------------------------------------------------

@@ -9,7 +9,8 @@
 //    cannot be opened are never handed out (they are tried again at the next
 //    hand-out); refusedDevices() names them with the reason. Newly arrived
 //    devices stand after those already known.
-//  * Destroying a handed-out HidDevice stops its reader and closes it. A device
+//  * Destroying a handed-out HidDevice stops its reader and closes it; to give
+//    back many at once, destroyDevices does the same sooner. A device
 //    whose plugged-in flag is still true becomes available to the next
 //    hand-out again, as a new object that starts with the data handler of the
 //    destroyed one; a device whose flag is false is forgotten.
@@ -87,10 +88,12 @@ public:
 
 private:
     friend class HidController;
+    friend void destroyDevices(std::vector<std::unique_ptr<HidDevice>> devices);
     HidDevice(HidController* controller, std::shared_ptr<DeviceEntry> entry,
               std::unique_ptr<DeviceHandle> handle, DataHandler handler);
     void startReader();
     void stopReader();
+    void requestReaderStop(); // stopReader without the wait; the destructor waits
     void deliver(const uint8_t* report, int n);
     void detach(); // the controller goes first: stop, close, forget it
 
@@ -100,6 +103,14 @@ private:
     DataHandler handler_;
     std::unique_ptr<ReaderThread> reader_;
 };
+
+// Destroys every object of devices, in order, with the effect of destroying
+// them one by one (the readers stop, the handles close, the devices go back
+// to their controller), but every reader is asked to stop before the first
+// object waits for its own, so the readers wind down together and the wait
+// is about that of one stop, not the sum of them all. No report reaches a
+// handler of these objects from the call on.
+void destroyDevices(std::vector<std::unique_ptr<HidDevice>> devices);
 
 class HidController : public QObject {
     Q_OBJECT

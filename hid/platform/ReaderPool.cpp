@@ -49,9 +49,12 @@ Pool& pool()
 void run(std::function<void()> job)
 {
     Pool& p = pool();
-    std::lock_guard lock(p.mutex);
+    std::unique_lock lock(p.mutex);
     p.jobs.push_back(std::move(job));
     if (p.parked >= int(p.jobs.size())) {
+        // Woken after the unlock: a thread woken under the lock would at once
+        // block on it again and need a second wake-up when it is released.
+        lock.unlock();
         p.cv.notify_one();
         return;
     }

@@ -33,14 +33,22 @@ ReaderThread::ReaderThread(DeviceHandle& handle, QObject* context, Deliver deliv
 
 ReaderThread::~ReaderThread()
 {
+    requestStop();
+    std::unique_lock lock(state_->mutex);
+    state_->cv.wait(lock, [&] { return state_->finished; });
+}
+
+void ReaderThread::requestStop()
+{
+    if (stopRequested_)
+        return;
+    stopRequested_ = true;
     {
         std::lock_guard lock(state_->mutex);
         state_->stop = true;
     }
     state_->cv.notify_all();
     handle_.wakeReader();
-    std::unique_lock lock(state_->mutex);
-    state_->cv.wait(lock, [&] { return state_->finished; });
 }
 
 bool ReaderThread::running() const

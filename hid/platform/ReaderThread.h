@@ -11,9 +11,13 @@
 // requested. So the main thread sees the reports one at a time and in order,
 // and the device cannot flood it.
 //
-// Stopping (the destructor, main thread only): set the stop flag, wake the
-// hand-over wait and the read, and wait until the loop has returned (its
-// thread then parks in the pool). A reader waiting in a hand-over returns at
+// Stopping (main thread only) has two halves: requestStop sets the stop flag
+// and wakes the hand-over wait and the read, without waiting; the destructor
+// requests the stop when that has not been done and waits until the loop has
+// returned (its thread then parks in the pool). Whoever stops many readers
+// requests every stop first and then destroys them, so that the readers wind
+// down at the same time instead of one after another. From the request on,
+// no report is delivered any more. A reader waiting in a hand-over returns at
 // once, so the stop never waits for the main thread: it is safe also from
 // inside `deliver` of this very reader. The posted call of a dropped
 // hand-over later finds the state stopped and does nothing; `deliver` is
@@ -41,6 +45,10 @@ public:
     ReaderThread(DeviceHandle& handle, QObject* context, Deliver deliver);
     ~ReaderThread(); // stops it and waits for its end; see above
 
+    // Asks the reader to stop and returns at once; see above. Once is enough;
+    // a second request does nothing.
+    void requestStop();
+
     ReaderThread(const ReaderThread&) = delete;
     ReaderThread& operator=(const ReaderThread&) = delete;
 
@@ -60,6 +68,7 @@ private:
 
     DeviceHandle& handle_;
     std::shared_ptr<HandOver> state_;
+    bool stopRequested_ = false;
 };
 
 } // namespace hidplatform

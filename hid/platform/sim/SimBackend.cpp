@@ -30,18 +30,41 @@ int SimDevice::readCalls() const
     return readCalls_;
 }
 
-int SimDevice::readInput(std::span<uint8_t> buf, int timeoutMs, bool& wakeRequest)
+int SimDevice::readsInProgress() const
+{
+    std::lock_guard lock(mutex_);
+    return readsInProgress_;
+}
+
+int SimDevice::closedDuringRead() const
+{
+    std::lock_guard lock(mutex_);
+    return closedDuringRead_;
+}
+
+int SimDevice::readInput(std::span<uint8_t> buf, int timeoutMs, ReaderSide& side)
 {
     std::unique_lock lock(mutex_);
     ++readCalls_;
-    const auto ready = [&] { return unplugged_ || wakeRequest || !inputQueue_.empty(); };
+    ++readsInProgress_;
+    side.reading = true;
+    struct Leave { // however the read ends
+        SimDevice& d;
+        ReaderSide& s;
+        ~Leave()
+        {
+            --d.readsInProgress_;
+            s.reading = false;
+        }
+    } leave{*this, side};
+    const auto ready = [&] { return unplugged_ || side.wakeRequest || !inputQueue_.empty(); };
     if (timeoutMs < 0)
         cv_.wait(lock, ready);
     else
         cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
     if (unplugged_)
         return -1;
-    wakeRequest = false;
+    side.wakeRequest = false;
     if (inputQueue_.empty())
         return 0;
     const std::vector<uint8_t> report = std::move(inputQueue_.front());
@@ -51,13 +74,20 @@ int SimDevice::readInput(std::span<uint8_t> buf, int timeoutMs, bool& wakeReques
     return int(n);
 }
 
-void SimDevice::wake(bool& wakeRequest)
+void SimDevice::wake(ReaderSide& side)
 {
     {
         std::lock_guard lock(mutex_);
-        wakeRequest = true;
+        side.wakeRequest = true;
     }
     cv_.notify_all();
+}
+
+void SimDevice::closed(const ReaderSide& side)
+{
+    std::lock_guard lock(mutex_);
+    if (side.reading)
+        ++closedDuringRead_;
 }
 
 void SimDevice::markUnplugged()
@@ -78,17 +108,21 @@ public:
     {
         ++device_->openHandles_;
     }
-    ~SimHandle() override { --device_->openHandles_; }
+    ~SimHandle() override
+    {
+        device_->closed(side_);
+        --device_->openHandles_;
+    }
 
     bool readWrite() const override { return readWrite_; }
 
     int readInput(std::span<uint8_t> buf, int timeoutMs) override
     {
-        return device_->readInput(buf, timeoutMs, wakeRequest_);
+        return device_->readInput(buf, timeoutMs, side_);
     }
 
     bool canWakeReader() const override { return true; }
-    void wakeReader() override { device_->wake(wakeRequest_); }
+    void wakeReader() override { device_->wake(side_); }
 
     bool setOutputReport(std::span<const uint8_t> report) override
     {
@@ -117,7 +151,7 @@ public:
 private:
     std::shared_ptr<SimDevice> device_;
     const bool readWrite_;
-    bool wakeRequest_ = false; // guarded by the device's mutex
+    SimDevice::ReaderSide side_; // guarded by the device's mutex
 };
 
 // ---- SimBackend -------------------------------------------------------------

@@ -64,6 +64,11 @@ public:
     // Reads started by readers on this device: a reader that sleeps until a
     // report or a stop comes starts one per report (plus one per wake).
     int readCalls() const;
+    // Reads under way now, on any handle of this device.
+    int readsInProgress() const;
+    // Handles destroyed while a read on them was under way: always 0 unless
+    // a handle was closed before its reader had left its read.
+    int closedDuringRead() const;
 
     // What the controller did to the device, for tests.
     int openCount() const { return openCount_; }     // open() calls, failed ones included
@@ -74,10 +79,16 @@ public:
 private:
     friend class SimBackend;
     friend class SimHandle;
+    // What the device keeps of each handle's reader, guarded by mutex_.
+    struct ReaderSide {
+        bool wakeRequest = false; // ends the next or current read with 0 (and is consumed)
+        bool reading = false;     // a read on this handle is under way
+    };
     // For the handles: a blocked read ends with -1 once unplugged, or with 0
-    // once wake() was called with the same flag (which it consumes).
-    int readInput(std::span<uint8_t> buf, int timeoutMs, bool& wakeRequest);
-    void wake(bool& wakeRequest);
+    // once wake() was called for the same side.
+    int readInput(std::span<uint8_t> buf, int timeoutMs, ReaderSide& side);
+    void wake(ReaderSide& side);
+    void closed(const ReaderSide& side);
     void markUnplugged();
 
     SimDeviceSpec spec_;
@@ -93,6 +104,8 @@ private:
     std::deque<std::vector<uint8_t>> inputQueue_;
     bool unplugged_ = false; // guarded by mutex_: wakes and ends blocked readers
     int readCalls_ = 0;      // guarded by mutex_
+    int readsInProgress_ = 0; // guarded by mutex_
+    int closedDuringRead_ = 0; // guarded by mutex_
 };
 
 class SimBackend : public Backend {

@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QTest>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace hidplatform {
@@ -46,6 +49,19 @@ struct SimRig {
     QObject marker;
     QMetaObject::invokeMethod(&marker, [&] { reached = true; }, Qt::QueuedConnection);
     return QTest::qWaitFor([&] { return reached; }, 10000);
+}
+
+// Waits for a condition set by another thread WITHOUT handling events, so
+// that nothing posted to the main thread runs meanwhile.
+[[nodiscard]] inline bool waitWithoutEvents(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 // Every device the controller hands out now, in hand-out order.

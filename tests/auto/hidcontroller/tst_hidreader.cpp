@@ -1,10 +1,11 @@
 // The reader threads behind armed devices: delivery on the main thread, in
 // order, one report at a time (the reader waits for the handler); an idle
-// reader that sleeps until a report or a stop comes, and stops at once; no reader
-// for a device without read/write access; a handler that disarms, re-arms or
-// destroys its own device; a stop that drops a pending hand-over; a stress
-// run of arming, disarming and destroying against readers at full speed; and
-// clean destruction while readers run.
+// reader that sleeps until a report or a stop comes, and stops at once; no
+// reader for a device without read/write access; a handler that disarms,
+// re-arms or destroys its own device; a stop that drops a pending hand-over;
+// many devices given back at once, each reader stopped before its handle
+// closes; a stress run of arming, disarming and destroying against readers
+// at full speed; and clean destruction while readers run.
 
 #include "tests/auto/hidcontroller/SimRig.h"
 
@@ -15,23 +16,11 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 using namespace hidplatform;
 
 namespace {
-
-// Waits for a condition set by another thread WITHOUT handling events, so
-// that nothing posted to the main thread runs meanwhile.
-bool waitWithoutEvents(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Feeds reports into a device as fast as its queue takes them (kept short, so
 // the queue does not grow while a reader is stopped).
@@ -80,6 +69,7 @@ private slots:
     void handlerActsOnItsOwnDevice();
     void stopDropsPendingHandOver_data();
     void stopDropsPendingHandOver();
+    void givingBackManyStopsEveryReaderBeforeClosing();
     void stressArmDisarmDestroy();
     void destructionWithReadersRunning_data();
     void destructionWithReadersRunning();
@@ -274,6 +264,57 @@ void TestHidReader::stopDropsPendingHandOver()
         dev->setOnData({});
     QVERIFY(catchUp());
     QCOMPARE(hits, 0);
+}
+
+// Many device objects given back at once (destroyDevices, as a rebuild does
+// it), their readers caught in both places a stop must end: half of them
+// in a hand-over of a report already taken, half asleep in a read, and one
+// device disarmed. When the call returns, every reader has left its read
+// before its handle closed, every handle is closed, and none of the taken
+// reports reaches a handler, then or later. The devices go back to the
+// controller whole: handed out again, each delivers once more.
+void TestHidReader::givingBackManyStopsEveryReaderBeforeClosing()
+{
+    constexpr int Count = 40;
+    SimRig rig;
+    std::vector<std::shared_ptr<SimDevice>> sims;
+    for (int i = 0; i < Count; ++i)
+        sims.push_back(rig.plug(QString("D%1").arg(i)));
+    int hits = 0;
+    rig.ctl->setOnDeviceData([&](HidDevice*, uint8_t, const uint8_t*, uint16_t) { ++hits; });
+    QVERIFY(catchUp());
+    Devices out = handOutAll(*rig.ctl);
+    QCOMPARE(out.size(), size_t(Count));
+    out[1]->setOnData({});
+
+    const auto inHandOver = [](int i) { return i % 2 == 0; };
+    for (int i = 0; i < Count; ++i)
+        if (inHandOver(i))
+            sims[i]->pushInputReport({0, 1});
+    QVERIFY(waitWithoutEvents([&] {
+        for (int i = 0; i < Count; ++i) {
+            const int reading = inHandOver(i) || i == 1 ? 0 : 1;
+            if (sims[i]->queuedInputReports() != 0 || sims[i]->readsInProgress() != reading)
+                return false;
+        }
+        return true;
+    }));
+
+    destroyDevices(std::exchange(out, {}));
+    for (int i = 0; i < Count; ++i) {
+        QCOMPARE(sims[i]->closedDuringRead(), 0);
+        QCOMPARE(sims[i]->readsInProgress(), 0);
+        QCOMPARE(sims[i]->openHandles(), 0);
+    }
+    QVERIFY(catchUp());
+    QCOMPARE(hits, 0);
+
+    out = handOutAll(*rig.ctl);
+    QCOMPARE(out.size(), size_t(Count));
+    for (const auto& sim : sims)
+        sim->pushInputReport({0, 2});
+    QTRY_COMPARE(hits, Count - 1); // the disarmed one's replacement starts disarmed
+    QCOMPARE(sims[1]->queuedInputReports(), size_t(1));
 }
 
 void TestHidReader::stressArmDisarmDestroy()

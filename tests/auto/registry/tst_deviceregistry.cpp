@@ -1,13 +1,18 @@
 // The device registry of the device link on its own, without a window (this
 // test links neither Widgets nor the windows): the rebuild decision, the
-// listing and the selection by name, on the sim backend.
+// listing and the selection by name, and a rebuild among many devices whose
+// readers all run, on the sim backend.
 
 #include "hid/link/DeviceRegistry.h"
 #include "hid/platform/sim/SimBackend.h"
+#include "tests/auto/hidcontroller/SimRig.h"
 
 #include <QTest>
 
+
 #include <memory>
+#include <set>
+#include <vector>
 
 using hidlink::DeviceRegistry;
 using hidplatform::OpenFailure;
@@ -38,6 +43,7 @@ private slots:
     void rebuild_data();
     void rebuild();
     void selectionByExactName();
+    void rebuildAmongManyArmedDevices();
 };
 
 void tst_DeviceRegistry::rebuild_data()
@@ -113,6 +119,67 @@ void tst_DeviceRegistry::selectionByExactName()
     registry.makeCurrent(-1); // nothing selected: the current one disarmed, none current
     QCOMPARE(registry.CurrentDevice, nullptr);
     QVERIFY(!registry.deviceAt(1)->readerRunning());
+}
+
+// Every listed device is armed with the report handler, as in the HID
+// window, so a rebuild gives back as many running readers as there are
+// devices. When the rebuild runs, half of the old readers hold a report they
+// have taken (waiting in their hand-over), the others sleep in a read: none
+// of the taken reports reaches the handler, no handle closes under a read,
+// and every device is open once, by its new object. The listing is the
+// same, and every new object delivers.
+void tst_DeviceRegistry::rebuildAmongManyArmedDevices()
+{
+    constexpr int Count = 120;
+    auto backend = std::make_unique<SimBackend>();
+    std::vector<std::shared_ptr<hidplatform::SimDevice>> sims;
+    for (int i = 0; i < Count; ++i)
+        sims.push_back(backend->plug({.vendorId = 0x152A, .productId = 0x83F0, .product = "ZENOlite",
+                                      .serial = QString::number(i)}));
+    DeviceRegistry registry(std::move(backend));
+    std::set<hidplatform::HidDevice*> listed, delivered;
+    int strays = 0; // reports from an object that is not listed (any more)
+    registry.setReportHandler([&](hidplatform::HidDevice* device, uint8_t, const uint8_t*, uint16_t) {
+        if (listed.contains(device))
+            delivered.insert(device);
+        else
+            ++strays;
+    });
+    const auto listNow = [&] {
+        listed.clear();
+        for (int row = 0; row < registry.rowCount(); ++row)
+            listed.insert(registry.deviceAt(row));
+    };
+    registry.HidCtl->rescan();
+    registry.rebuild();
+    listNow();
+    const QStringList rows = registry.rowTexts();
+    QCOMPARE(rows.size(), Count);
+
+    for (int i = 0; i < Count; i += 2)
+        sims[i]->pushInputReport({0, 1});
+    QVERIFY(hidplatform::waitWithoutEvents([&] {
+        for (int i = 0; i < Count; ++i)
+            if (sims[i]->queuedInputReports() != 0 || sims[i]->readsInProgress() != i % 2)
+                return false;
+        return true;
+    }));
+    registry.rebuild();
+    for (const auto& sim : sims) {
+        QCOMPARE(sim->closedDuringRead(), 0);
+        QCOMPARE(sim->openHandles(), 1);
+    }
+    QCOMPARE(registry.rowTexts(), rows);
+    QCOMPARE(registry.MatchingDevices, rows);
+    listNow();
+    QVERIFY(hidplatform::catchUp());
+    QCOMPARE(strays, 0);
+    QVERIFY(delivered.empty());
+
+    for (const auto& sim : sims)
+        sim->pushInputReport({0, 2});
+    QTRY_COMPARE(delivered.size(), size_t(Count));
+    QCOMPARE(strays, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_DeviceRegistry)
