@@ -7,6 +7,7 @@
 //               waits for its reader to stop)
 //   give back   the same through destroyDevices, as the registry does it
 //   hand out    checkOutNext until none is left (each new object's reader starts)
+//   rescan      the controller's scan that finds no change
 //   registry    DeviceRegistry::rebuild, both of the above and the listing
 //   window      rescan + HidCtlDeviceChange of the HID window, as the guest
 //               benchmark (bench/guest/inprocess rebuild) times it
@@ -88,8 +89,8 @@ void controllerPhases(int n)
     }
     for (auto& v : ms)
         std::sort(v.begin(), v.end());
-    std::printf("%4d devices  hand out %6.2f ms  one by one %6.2f ms  give back %6.2f ms", n, ms[0][Rounds / 2],
-                ms[1][Rounds / 2], ms[2][Rounds / 2]);
+    std::printf("%4d devices  hand out %6.2f ms  one by one %6.2f ms  give back %6.2f ms  rescan %6.2f ms", n,
+                ms[0][Rounds / 2], ms[1][Rounds / 2], ms[2][Rounds / 2], medianMs([&] { ctl.rescan(); }));
 }
 
 double registryRebuild(int n)

@@ -217,14 +217,30 @@ void busyAndIdle(EmulatorProcess& a, EmulatorProcess& b)
     row("CPU s per wall s, 250-poll busy wait", cpu[1], cpu[0], 5, "<= 1.3x");
 }
 
+// Single runs of either side spread by a fifth and drift over a session (the
+// guest and the host are busy with other things), far more than the gap
+// measured. So there are many pairs, and the side that runs first changes
+// from pair to pair, so that neither gets the guest in a better state.
 void roundTrip(EmulatorProcess& a)
 {
     std::vector<double> us[2];
     const QString n = QStringLiteral("200");
-    for (int r = 0; r < runs + 2; ++r) {
-        const double f = runHelper(helper("floor_hidapi"), {QStringLiteral("roundtrip"), a.node(), n}, "us_per_read");
-        const double p = runHelper(helper("inprocess"), {QStringLiteral("roundtrip"),
-                                                         QStringLiteral("ZENOlite K41 (Serial=0001)"), n}, "us_per_read");
+    const auto floorRun = [&] {
+        return runHelper(helper("floor_hidapi"), {QStringLiteral("roundtrip"), a.node(), n}, "us_per_read");
+    };
+    const auto programRun = [&] {
+        return runHelper(helper("inprocess"),
+                         {QStringLiteral("roundtrip"), QStringLiteral("ZENOlite K41 (Serial=0001)"), n}, "us_per_read");
+    };
+    for (int r = 0; r < 4 * runs + 1; ++r) {
+        double f, p;
+        if (r % 2) {
+            p = programRun();
+            f = floorRun();
+        } else {
+            f = floorRun();
+            p = programRun();
+        }
         if (f > 0 && p > 0) {
             us[0].push_back(f);
             us[1].push_back(p);

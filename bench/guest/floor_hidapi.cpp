@@ -6,7 +6,8 @@
 //   floor_hidapi roundtrip PATH N  N times the transfers of one read that is
 //                                  answered at once: data report 0, fetch,
 //                                  follow-up 1, fetch, follow-up 2, fetch;
-//                                  prints the microseconds per read
+//                                  prints the microseconds per read (after
+//                                  one read as a warm-up, as inprocess does)
 //
 // The reports are those the program sends (65 bytes, report ID 0; fetches of
 // 64 bytes), so the instrument sees the same traffic.
@@ -63,16 +64,22 @@ int busyLoop(hid_device* device)
     return 0;
 }
 
+void readOnce(hid_device* device, In& in)
+{
+    for (int k = 0; k < 3; ++k) {
+        const Out out = readReport(k);
+        hid_write(device, out.data(), out.size());
+        fetch(device, in);
+    }
+}
+
 int roundTrips(hid_device* device, int n)
 {
     In in;
+    readOnce(device, in); // warm-up, as the program's side has one
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k) {
-            const Out out = readReport(k);
-            hid_write(device, out.data(), out.size());
-            fetch(device, in);
-        }
+        readOnce(device, in);
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     std::printf("us_per_read %.1f\n", us / n);
     return 0;

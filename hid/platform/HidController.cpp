@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace hidplatform {
@@ -14,9 +15,10 @@ namespace hidplatform {
 // handed out for it (while that object lives), so that a device found gone
 // drops out of the list at once while its object keeps reading false.
 struct DeviceEntry {
-    explicit DeviceEntry(DeviceInfo i) : info(std::move(i)) {}
+    DeviceEntry(DeviceInfo i, std::string k) : info(std::move(i)), key(std::move(k)) {}
 
     const DeviceInfo info;
+    const std::string key; // identityKey(info), made once
     std::atomic<bool> pluggedIn{true}; // false from the scan that finds the device gone, for good
     bool handedOut = false;
     OpenFailure lastOpen = OpenFailure::None; // the outcome of the last attempt to open it
@@ -221,28 +223,30 @@ bool HidController::rescan()
 
     // Looked up by identity, so that a scan costs time in proportion to the
     // devices present, however many there are.
-    std::unordered_set<std::string> presentKeys;
+    std::vector<std::string> keys;
+    keys.reserve(present.size());
+    std::unordered_set<std::string_view> presentKeys;
     for (const DeviceInfo& info : present)
-        presentKeys.insert(identityKey(info));
+        presentKeys.insert(keys.emplace_back(identityKey(info)));
 
     // Gone: out of the list; an object still out for it reads unplugged.
-    std::unordered_set<std::string> knownKeys;
+    std::unordered_set<std::string_view> knownKeys;
     std::erase_if(entries_, [&](const std::shared_ptr<DeviceEntry>& entry) {
-        std::string key = identityKey(entry->info);
-        const bool gone = !presentKeys.contains(key);
+        const bool gone = !presentKeys.contains(entry->key);
         if (gone) {
             entry->pluggedIn = false;
             changed = true;
         } else {
-            knownKeys.insert(std::move(key));
+            knownKeys.insert(entry->key);
         }
         return gone;
     });
 
     // Arrived: after every device already known, in the backend's order.
-    for (const DeviceInfo& info : present) {
-        if (knownKeys.insert(identityKey(info)).second) {
-            entries_.push_back(std::make_shared<DeviceEntry>(info));
+    for (size_t i = 0; i < present.size(); ++i) {
+        if (!knownKeys.contains(keys[i])) {
+            entries_.push_back(std::make_shared<DeviceEntry>(present[i], std::move(keys[i])));
+            knownKeys.insert(entries_.back()->key);
             changed = true;
         }
     }

@@ -11,7 +11,8 @@ namespace hidplatform::ReaderPool {
 
 namespace {
 
-// Small stacks: a reader's loop needs little (its buffer is on the heap).
+// Small stacks: a reader's loop needs little (its buffer is on the heap,
+// one per thread: ReaderThread.cpp).
 constexpr uint StackSize = 128 * 1024;
 
 struct Pool {

@@ -58,7 +58,11 @@ bool ReaderThread::running() const
 
 void ReaderThread::run(DeviceHandle& handle, QObject* context, std::shared_ptr<HandOver> state)
 {
-    std::vector<uint8_t> buf(BufferSize);
+    // One buffer per pool thread, made at the thread's first reader and kept:
+    // a reader starts for every listed device at every rebuild, and filling
+    // 16 KiB with zeros each time was a good part of a rebuild's cost. Only
+    // the n bytes a read returns are ever looked at.
+    thread_local std::vector<uint8_t> buf(BufferSize);
     const int timeoutMs = handle.canWakeReader() ? -1 : ReadTimeoutMs;
     for (;;) {
         {
