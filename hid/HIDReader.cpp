@@ -183,12 +183,15 @@ void THID_Unit::fillList()
         const QSignalBlocker blocker(DevListBox);
         DevListBox->clear();
     }
+    // All rows in one insertion, then their size and flags: one insertion per
+    // row made the view take in each row on its own, a good part of a rebuild
+    // among many devices.
+    DevListBox->addItems(rowTexts());
     for (int row = 0; row < rowCount(); ++row) {
-        auto* item = new QListWidgetItem(rowTexts()[row]);
+        QListWidgetItem* item = DevListBox->item(row);
         item->setSizeHint(QSize(0, ItemHeight));
         if (!opened(row)) // a device that could not be opened: shown, not selectable
             item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
-        DevListBox->addItem(item);
     }
 }
 
