@@ -188,8 +188,13 @@ void HidController::setOnDeviceData(HidDevice::DataHandler handler)
 std::unique_ptr<HidDevice> HidController::checkOutNext()
 {
     // Opened only now, so a device that cannot be opened (yet) is skipped
-    // and simply tried again by the next call.
-    for (const std::shared_ptr<DeviceEntry>& entry : entries_) {
+    // and simply tried again by the next call. The entries before
+    // firstNotOut_ are all out, so handing out every device costs time in
+    // proportion to their number, not to its square.
+    while (firstNotOut_ < entries_.size() && entries_[firstNotOut_]->handedOut)
+        ++firstNotOut_;
+    for (size_t i = firstNotOut_; i < entries_.size(); ++i) {
+        const std::shared_ptr<DeviceEntry>& entry = entries_[i];
         if (entry->handedOut)
             continue;
         OpenResult opened = backend_->open(entry->info.path);
@@ -251,6 +256,7 @@ bool HidController::rescan()
         }
     }
 
+    firstNotOut_ = 0;
     changeNotNotified_ = changeNotNotified_ || changed;
     return changed;
 }
@@ -296,6 +302,7 @@ void HidController::giveBack(HidDevice* device)
     std::erase(handedOut_, device);
     DeviceEntry& entry = *device->entry_;
     entry.handedOut = false;
+    firstNotOut_ = 0; // where it stands is not looked up: the next hand-out finds it
     if (entry.pluggedIn)
         entry.handler = device->handler_; // the replacement starts with it
     // else: the entry is no longer listed and goes with the last reference

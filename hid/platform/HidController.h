@@ -157,6 +157,7 @@ private:
 
     std::unique_ptr<Backend> backend_;
     std::vector<std::shared_ptr<DeviceEntry>> entries_; // present devices, in list order
+    size_t firstNotOut_ = 0; // every entry before this index is handed out
     std::vector<HidDevice*> handedOut_;                 // objects not yet destroyed
     HidDevice::DataHandler defaultHandler_;
     bool notifyNextScan_ = true;          // the scan queued by the constructor notifies always

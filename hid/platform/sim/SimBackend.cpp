@@ -164,6 +164,7 @@ std::shared_ptr<SimDevice> SimBackend::plug(SimDeviceSpec spec, size_t position)
 {
     auto device = std::make_shared<SimDevice>(std::move(spec), "sim:" + std::to_string(nextId_++));
     devices_.insert(devices_.begin() + std::ptrdiff_t(std::min(position, devices_.size())), device);
+    byPath_.emplace(device->path(), device);
     reportIfAuto();
     return device;
 }
@@ -174,6 +175,7 @@ void SimBackend::unplug(const std::shared_ptr<SimDevice>& device)
     if (it == devices_.end())
         return;
     devices_.erase(it);
+    byPath_.erase(device->path());
     device->markUnplugged();
     reportIfAuto();
 }
@@ -207,15 +209,15 @@ std::vector<DeviceInfo> SimBackend::enumerate()
 
 OpenResult SimBackend::open(const std::string& path)
 {
-    const auto it = std::find_if(devices_.begin(), devices_.end(), [&](const auto& d) { return d->path() == path; });
-    if (it == devices_.end())
+    const auto it = byPath_.find(path);
+    if (it == byPath_.end())
         return OpenResult::refused(OpenFailure::Other);
-    SimDevice& device = **it;
+    SimDevice& device = *it->second;
     ++device.openCount_;
     if (!device.spec().openable)
         return OpenResult::refused(device.spec().openFailure == OpenFailure::None ? OpenFailure::Other
                                                                                  : device.spec().openFailure);
-    return {std::make_unique<SimHandle>(*it)};
+    return {std::make_unique<SimHandle>(it->second)};
 }
 
 void SimBackend::setChangeCallback(std::function<void()> callback)

@@ -24,6 +24,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace hidplatform {
 
@@ -135,6 +137,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<SimDevice>> devices_;
+    std::unordered_map<std::string, std::shared_ptr<SimDevice>> byPath_; // the same devices, by path
     void reportIfAuto();
 
     std::function<void()> callback_;
