@@ -11,11 +11,15 @@
 //   registry    DeviceRegistry::rebuild, both of the above and the listing
 //   window      rescan + HidCtlDeviceChange of the HID window, as the guest
 //               benchmark (bench/guest/inprocess rebuild) times it
+//   threads     the reader pool's threads after all that (no more than the
+//               readers that ever ran at once, N, when stopped threads are
+//               taken again rather than new ones made)
 //
 // On demand only (not a ctest test):
 //   QT_QPA_PLATFORM=offscreen build-X/bench/bench_rebuild [N ...]   (default 100 200)
 
 #include "hid/HIDReader.h"
+#include "hid/platform/ReaderPool.h"
 #include "hid/platform/sim/SimBackend.h"
 
 #include <QApplication>
@@ -125,7 +129,8 @@ int main(int argc, char** argv)
         counts = {100, 200};
     for (int n : counts) {
         controllerPhases(n);
-        std::printf("  registry %7.2f ms  window %7.2f ms\n", registryRebuild(n), windowRebuild(n));
+        std::printf("  registry %7.2f ms  window %7.2f ms  threads %d\n", registryRebuild(n), windowRebuild(n),
+                    hidplatform::ReaderPool::threads());
         std::fflush(stdout);
     }
     return 0;

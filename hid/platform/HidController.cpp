@@ -224,6 +224,8 @@ std::vector<HidController::RefusedDevice> HidController::refusedDevices() const
 bool HidController::rescan()
 {
     const std::vector<DeviceInfo> present = backend_->enumerate();
+    if (sameDevices(present))
+        return false; // the common scan, told of a change elsewhere: nothing to do
     bool changed = false;
 
     // Looked up by identity, so that a scan costs time in proportion to the
@@ -259,6 +261,16 @@ bool HidController::rescan()
     firstNotOut_ = 0;
     changeNotNotified_ = changeNotNotified_ || changed;
     return changed;
+}
+
+bool HidController::sameDevices(const std::vector<DeviceInfo>& present) const
+{
+    return std::equal(present.begin(), present.end(), entries_.begin(), entries_.end(),
+                      [](const DeviceInfo& info, const std::shared_ptr<DeviceEntry>& entry) {
+                          const DeviceInfo& known = entry->info;
+                          return info.path == known.path && info.instance == known.instance
+                                 && info.vendorId == known.vendorId && info.productId == known.productId;
+                      });
 }
 
 void HidController::deviceChangeReported()

@@ -152,6 +152,8 @@ public:
 private:
     friend class HidDevice;
     void deviceChangeReported();
+    // Whether present lists the known devices, in their order (by identity).
+    bool sameDevices(const std::vector<DeviceInfo>& present) const;
     void notify();
     void giveBack(HidDevice* device);
 
