@@ -9,7 +9,8 @@
 //                    answers busy (polls 20 to 230 of 250), against a plain
 //                    hidapi loop of fetch + 20 ms sleep (floor_hidapi busy)
 //   round trip       one read answered at once through SendCommand, against
-//                    the same transfers by plain hidapi (floor_hidapi roundtrip)
+//                    the same transfers by plain hidapi (floor_hidapi roundtrip):
+//                    each run's median read, over many pairs of runs
 //   start-up         from the start to the map of the main window, and the peak
 //                    RSS a second and a half later, against a minimal Qt window
 //                    that waits 500 ms before it shows (floor_window)
@@ -219,8 +220,10 @@ void busyAndIdle(EmulatorProcess& a, EmulatorProcess& b)
 
 // Single runs of either side spread by a fifth and drift over a session (the
 // guest and the host are busy with other things), far more than the gap
-// measured. So there are many pairs, and the side that runs first changes
-// from pair to pair, so that neither gets the guest in a better state.
+// measured. So there are many pairs, the side that runs first changes from
+// pair to pair, so that neither gets the guest in a better state, and the
+// ratio within each pair (whose two runs are seconds apart) is printed as
+// well: its median does not move with the load of the whole session.
 void roundTrip(EmulatorProcess& a)
 {
     std::vector<double> us[2];
@@ -232,7 +235,7 @@ void roundTrip(EmulatorProcess& a)
         return runHelper(helper("inprocess"),
                          {QStringLiteral("roundtrip"), QStringLiteral("ZENOlite K41 (Serial=0001)"), n}, "us_per_read");
     };
-    for (int r = 0; r < 4 * runs + 1; ++r) {
+    for (int r = 0; r < 8 * runs + 1; ++r) {
         double f, p;
         if (r % 2) {
             p = programRun();
@@ -247,6 +250,11 @@ void roundTrip(EmulatorProcess& a)
         }
     }
     row("read of 3 reports + polls, us", us[1], us[0], 0, "<= 1.05x");
+    std::vector<double> ratios;
+    for (size_t i = 0; i < us[0].size(); ++i)
+        ratios.push_back(us[1][i] / us[0][i]);
+    std::printf("%-36s   ratio within each pair, median %.2fx: %s\n", "", median(ratios), qPrintable(list(ratios, 2)));
+    std::fflush(stdout);
 }
 
 void rebuild()

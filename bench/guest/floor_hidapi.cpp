@@ -6,20 +6,23 @@
 //   floor_hidapi roundtrip PATH N  N times the transfers of one read that is
 //                                  answered at once: data report 0, fetch,
 //                                  follow-up 1, fetch, follow-up 2, fetch;
-//                                  prints the microseconds per read (after
-//                                  one read as a warm-up, as inprocess does)
+//                                  prints the median microseconds of a read
+//                                  (after one read as a warm-up), as
+//                                  inprocess does
 //
 // The reports are those the program sends (65 bytes, report ID 0; fetches of
 // 64 bytes), so the instrument sees the same traffic.
 
 #include <hidapi.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -77,11 +80,14 @@ int roundTrips(hid_device* device, int n)
 {
     In in;
     readOnce(device, in); // warm-up, as the program's side has one
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i)
+    std::vector<double> us;
+    for (int i = 0; i < n; ++i) {
+        const auto start = std::chrono::steady_clock::now();
         readOnce(device, in);
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    std::printf("us_per_read %.1f\n", us / n);
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(us.begin(), us.end());
+    std::printf("us_per_read %.1f\n", us[us.size() / 2]);
     return 0;
 }
 

@@ -2,7 +2,9 @@
 //
 //   inprocess roundtrip NAME N   N reads (SendCommand 0x0120 without payload)
 //                                of the instrument listed as NAME, on the
-//                                system backend; prints the microseconds per read
+//                                system backend; prints the median
+//                                microseconds of a read (a read the host
+//                                preempted weighs no more than any other)
 //   inprocess rebuild N          the work of one device change with N
 //                                simulated devices plugged in: a rescan of
 //                                the controller and the registry's rebuild
@@ -44,13 +46,16 @@ int roundTrips(const QString& name, int n)
     unit.OnData = TNotifyEvent(&counter, &Counter::onData);
     std::vector<uint8_t> payload(1025, 0);
     unit.SendCommand(0x0120, payload, 0); // warm-up
+    std::vector<double> us;
     QElapsedTimer wall;
-    wall.start();
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+        wall.start();
         unit.SendCommand(0x0120, payload, 0);
-    const double us = double(wall.nsecsElapsed()) / 1000.0;
+        us.push_back(double(wall.nsecsElapsed()) / 1000.0);
+    }
     const bool ok = counter.frames == n + 1 && unit.FrameLength == 2 * 63 + 6;
-    std::printf("us_per_read %.1f\n", us / n);
+    std::sort(us.begin(), us.end());
+    std::printf("us_per_read %.1f\n", us[us.size() / 2]);
     return ok ? 0 : 1;
 }
 
