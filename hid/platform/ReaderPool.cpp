@@ -20,7 +20,13 @@ struct Pool {
     std::condition_variable cv;
     std::deque<std::function<void()>> jobs; // guarded by mutex
     int parked = 0;                          // guarded by mutex: threads waiting for a job
-    std::vector<QThread*> threads;           // guarded by mutex; never destroyed
+    // Guarded by mutex: a parked thread has been woken for the queued jobs
+    // and has not taken one yet. The thread that takes a job wakes the next
+    // parked thread when more jobs wait, so a caller that queues many jobs
+    // in a row (a rebuild starts a reader for every listed device) wakes one
+    // thread, not one per job, and is not interrupted by each of them.
+    bool waking = false;
+    std::vector<QThread*> threads; // guarded by mutex; never destroyed
 
     void work()
     {
@@ -31,7 +37,11 @@ struct Pool {
             --parked;
             std::function<void()> job = std::move(jobs.front());
             jobs.pop_front();
+            waking = !jobs.empty() && parked > 0;
+            const bool wakeNext = waking;
             lock.unlock();
+            if (wakeNext)
+                cv.notify_one();
             job();
             job = nullptr; // what the job holds goes before the thread parks
             lock.lock();
@@ -53,6 +63,9 @@ void run(std::function<void()> job)
     std::unique_lock lock(p.mutex);
     p.jobs.push_back(std::move(job));
     if (p.parked >= int(p.jobs.size())) {
+        if (p.waking)
+            return; // the thread being woken takes it or wakes the next one
+        p.waking = true;
         // Woken after the unlock: a thread woken under the lock would at once
         // block on it again and need a second wake-up when it is released.
         lock.unlock();
