@@ -95,7 +95,7 @@ struct Windowed {
     uint32_t window = 0;
     double startMs = -1;
 
-    bool start(MapWatcher& watcher, const QString& exe)
+    bool start(MapWatcher& watcher, const QString& exe, const QStringList& args = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -103,7 +103,7 @@ struct Windowed {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer wall;
         wall.start();
-        process.start(exe, {});
+        process.start(exe, args);
         window = watcher.waitForMap(60000);
         startMs = double(wall.nsecsElapsed()) / 1e6;
         return window != 0;
@@ -120,14 +120,16 @@ struct Windowed {
 
 void startUp()
 {
-    std::vector<double> ms[2], rss[2];
+    // 0: the floor, 1: the program, 2: the floor with one line of text
+    std::vector<double> ms[3], rss[3];
+    const QStringList args[3] = {{}, {}, {QStringLiteral("--text")}};
     for (int r = 0; r < runs + 2; ++r)
-        for (int which = 0; which < 2; ++which) {
+        for (int which = 0; which < 3; ++which) {
             MapWatcher watcher;
             Windowed w;
-            if (!w.start(watcher, which ? program() : helper("floor_window"))) {
+            if (!w.start(watcher, which == 1 ? program() : helper("floor_window"), args[which])) {
                 std::fprintf(stderr, "bench_guest: start-up run %d of the %s: no window mapped\n", r,
-                             which ? "program" : "floor");
+                             which == 1 ? "program" : which == 0 ? "floor" : "floor with text");
                 continue;
             }
             QTest::qWait(1500);
@@ -136,6 +138,9 @@ void startUp()
         }
     row("start to window shown, ms", ms[1], ms[0], 0, "<= 1.1x");
     row("peak RSS after start, MiB", rss[1], rss[0], 1, "<= 1.15x");
+    // For reference, not a goal: the same against the floor with one line of text.
+    row("  same, vs floor with one text line", ms[1], ms[2], 0, "(context)");
+    row("  same, vs floor with one text line", rss[1], rss[2], 1, "(context)");
 }
 
 int fetches(const std::vector<EmulatorProcess*>& emulators)
