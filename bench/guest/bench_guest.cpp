@@ -9,7 +9,9 @@
 //                    answers busy (polls 20 to 230 of 250), against a plain
 //                    hidapi loop of fetch + 20 ms sleep (floor_hidapi busy)
 //   round trip       one read answered at once through SendCommand, against
-//                    the same transfers by plain hidapi (floor_hidapi roundtrip):
+//                    the same transfers by plain hidapi: read by read in turn
+//                    in one process (inprocess interleaved), and as context in
+//                    separate processes (floor_hidapi roundtrip):
 //                    each run's median read, over many pairs of runs
 //   start-up         from the start to the map of the main window, and the peak
 //                    RSS a second and a half later, against a minimal Qt window
@@ -67,8 +69,10 @@ void row(const char* figure, const std::vector<double>& program, const std::vect
     std::fflush(stdout);
 }
 
-// Runs a helper to its end; the value after `key` in its output, -1 on failure.
-double runHelper(const QString& exe, const QStringList& args, const char* key, const char* platform = "offscreen")
+// Runs a helper to its end; the values of its output lines "key value", none
+// on failure.
+std::map<QByteArray, double> runHelperValues(const QString& exe, const QStringList& args,
+                                             const char* platform = "offscreen")
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -78,12 +82,23 @@ double runHelper(const QString& exe, const QStringList& args, const char* key, c
     if (!p.waitForFinished(300000) || p.exitCode() != 0) {
         std::fprintf(stderr, "bench_guest: %s %s failed: %s\n", qPrintable(exe), qPrintable(args.join(u' ')),
                      p.readAllStandardError().constData());
-        return -1;
+        return {};
     }
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().toDouble();
-    return -1;
+    std::map<QByteArray, double> values;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() == 2)
+            values[parts[0]] = parts[1].toDouble();
+    }
+    return values;
+}
+
+// The value after `key` in a helper's output, -1 on failure.
+double runHelper(const QString& exe, const QStringList& args, const char* key, const char* platform = "offscreen")
+{
+    const std::map<QByteArray, double> values = runHelperValues(exe, args, platform);
+    const auto it = values.find(key);
+    return it == values.end() ? -1 : it->second;
 }
 
 QString program() { return build + QStringLiteral("/app/LydranoK41_4_Adresse"); }
@@ -254,11 +269,31 @@ void roundTrip(EmulatorProcess& a)
             us[1].push_back(p);
         }
     }
-    row("read of 3 reports + polls, us", us[1], us[0], 0, "<= 1.05x");
+    // Separate processes in turn: the machine drifts between runs (the
+    // ratios within pairs spread from 0.7 to 1.5), so this row is context;
+    // the figure is the interleaved one below.
+    row("read of 3 reports + polls, us", us[1], us[0], 0, "(context)");
     std::vector<double> ratios;
     for (size_t i = 0; i < us[0].size(); ++i)
         ratios.push_back(us[1][i] / us[0][i]);
     std::printf("%-36s   ratio within each pair, median %.2fx: %s\n", "", median(ratios), qPrintable(list(ratios, 2)));
+    std::fflush(stdout);
+
+    // The same reads, interleaved read by read in one process: each run's
+    // medians and the median of the ratios within its pairs of reads.
+    std::vector<double> inUs[2], inRatios;
+    for (int r = 0; r < runs; ++r) {
+        const auto v = runHelperValues(helper("inprocess"), {QStringLiteral("interleaved"),
+                                                             QStringLiteral("ZENOlite K41 (Serial=0001)"),
+                                                             QStringLiteral("400")});
+        if (!v.count("us_per_read") || !v.count("floor_us_per_read") || !v.count("ratio_median"))
+            continue;
+        inUs[0].push_back(v.at("floor_us_per_read"));
+        inUs[1].push_back(v.at("us_per_read"));
+        inRatios.push_back(v.at("ratio_median"));
+    }
+    row("same, interleaved in one process, us", inUs[1], inUs[0], 0, "<= 1.05x");
+    std::printf("%-36s   ratio within the reads' pairs, median of each run: %s\n", "", qPrintable(list(inRatios, 3)));
     std::fflush(stdout);
 }
 

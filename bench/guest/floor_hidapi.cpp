@@ -10,8 +10,9 @@
 //                                  (after one read as a warm-up), as
 //                                  inprocess does
 //
-// The reports are those the program sends (65 bytes, report ID 0; fetches of
-// 64 bytes), so the instrument sees the same traffic.
+// The reports are those the program sends (RawRead.h).
+
+#include "bench/guest/RawRead.h"
 
 #include <hidapi.h>
 
@@ -26,27 +27,11 @@
 
 namespace {
 
-using Out = std::array<unsigned char, 65>;
-using In = std::array<unsigned char, 64>;
-
-Out readReport(int followUp)
-{
-    Out r{};
-    r[1] = 0x01;
-    r[2] = 0x20;
-    r[4] = static_cast<unsigned char>(followUp);
-    return r;
-}
+using namespace rawread;
 
 bool busy(const In& in)
 {
     return in[1] == 0x01 && in[2] == 0x20 && in[4] == 255;
-}
-
-void fetch(hid_device* device, In& in)
-{
-    in.fill(0);
-    hid_get_input_report(device, in.data(), in.size());
 }
 
 int busyLoop(hid_device* device)
@@ -65,15 +50,6 @@ int busyLoop(hid_device* device)
     }
     std::printf("polls %d\n", polls);
     return 0;
-}
-
-void readOnce(hid_device* device, In& in)
-{
-    for (int k = 0; k < 3; ++k) {
-        const Out out = readReport(k);
-        hid_write(device, out.data(), out.size());
-        fetch(device, in);
-    }
 }
 
 int roundTrips(hid_device* device, int n)

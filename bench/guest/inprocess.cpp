@@ -5,6 +5,15 @@
 //                                system backend; prints the median
 //                                microseconds of a read (a read the host
 //                                preempted weighs no more than any other)
+//   inprocess interleaved NAME N N pairs of reads of that instrument: one
+//                                through SendCommand, one by plain hidapi on
+//                                a handle of its own (the floor's read,
+//                                RawRead.h), in turn, the side that goes
+//                                first alternating; prints the median of each
+//                                side and the median of the ratios within
+//                                the pairs. Both sides meet the same moment
+//                                of the machine, so its drift between runs
+//                                cancels out.
 //   inprocess rebuild N          the work of one device change with N
 //                                simulated devices plugged in: a rescan of
 //                                the controller and the registry's rebuild
@@ -13,6 +22,7 @@
 //
 // Runs on whatever Qt platform the environment names (offscreen will do).
 
+#include "bench/guest/RawRead.h"
 #include "hid/HIDReader.h"
 #include "hid/platform/sim/SimBackend.h"
 
@@ -21,6 +31,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -59,6 +70,59 @@ int roundTrips(const QString& name, int n)
     return ok ? 0 : 1;
 }
 
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double microseconds(const std::function<void()>& step)
+{
+    QElapsedTimer wall;
+    wall.start();
+    step();
+    return double(wall.nsecsElapsed()) / 1000.0;
+}
+
+int interleaved(const QString& name, int n)
+{
+    THID_Unit unit(hidplatform::createSystemBackend());
+    if (!QTest::qWaitFor([&] { return unit.MatchingDevices.contains(name); }, 30000) || !unit.SelectDevice(name))
+        return 1;
+    hid_device* raw = hid_open_path(unit.CurrentDevice->path().c_str());
+    if (!raw) {
+        std::fprintf(stderr, "inprocess: cannot open %s by hidapi\n", unit.CurrentDevice->path().c_str());
+        return 1;
+    }
+    Counter counter;
+    unit.OnData = TNotifyEvent(&counter, &Counter::onData);
+    std::vector<uint8_t> payload(1025, 0);
+    rawread::In in;
+    const auto program = [&] { unit.SendCommand(0x0120, payload, 0); };
+    const auto floor = [&] { rawread::readOnce(raw, in); };
+    program(); // a warm-up read on each side
+    floor();
+    std::vector<double> us[2], ratios;
+    for (int i = 0; i < n; ++i) {
+        double p = 0, f = 0;
+        if (i % 2) {
+            p = microseconds(program);
+            f = microseconds(floor);
+        } else {
+            f = microseconds(floor);
+            p = microseconds(program);
+        }
+        us[0].push_back(f);
+        us[1].push_back(p);
+        ratios.push_back(p / f);
+    }
+    hid_close(raw);
+    const bool ok = counter.frames == n + 1 && unit.FrameLength == 2 * 63 + 6 && in[3] == 63;
+    std::printf("us_per_read %.1f\nfloor_us_per_read %.1f\nratio_median %.4f\n", medianOf(us[1]), medianOf(us[0]),
+                medianOf(ratios));
+    return ok ? 0 : 1;
+}
+
 int rebuild(int n)
 {
     auto backend = std::make_unique<hidplatform::SimBackend>();
@@ -90,8 +154,10 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args[1] == QLatin1String("roundtrip"))
         return roundTrips(args[2], args[3].toInt());
+    if (args.size() >= 4 && args[1] == QLatin1String("interleaved"))
+        return interleaved(args[2], args[3].toInt());
     if (args.size() >= 3 && args[1] == QLatin1String("rebuild"))
         return rebuild(args[2].toInt());
-    std::fprintf(stderr, "usage: inprocess roundtrip NAME N | rebuild N\n");
+    std::fprintf(stderr, "usage: inprocess roundtrip NAME N | interleaved NAME N | rebuild N\n");
     return 2;
 }

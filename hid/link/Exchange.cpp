@@ -5,7 +5,9 @@
 #include "hid/protocol/Reports.h"
 #include "hid/protocol/ResponseFrame.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace hidlink {
@@ -47,13 +49,17 @@ struct Poll {
 // nothing when the exchange goes on.
 class Run {
 public:
-    Run(HidDevice* const& device, Waiter& waiter, uint16_t command, std::span<const uint8_t> payload)
-        : device_(device), waiter_(waiter), command_(command), payload_(payload.begin(), payload.end())
+    // Copies the part of payload that the words take (all of it when they
+    // reach past it, which the exchange then refuses).
+    Run(HidDevice* const& device, Waiter& waiter, uint16_t command, std::span<const uint8_t> payload, uint16_t words)
+        : device_(device), waiter_(waiter), command_(command), words_(words),
+          payload_(payload.begin(), payload.begin() + std::ptrdiff_t(std::min(payload.size(), 2 * size_t{words})))
     {
     }
 
-    ExchangeResult exchange(uint16_t words)
+    ExchangeResult exchange()
     {
+        const uint16_t words = words_;
         int outLen = 0;
         if (auto failed = transfer([&](HidDevice& d) { outLen = d.outputReportByteLength(); }))
             return *failed;
@@ -161,7 +167,7 @@ private:
 
     std::optional<Failure> take(const Poll& poll)
     {
-        if (!appendAnswer(collected_, count_, poll.view.answer))
+        if (!appendAnswer(std::span<uint8_t>(collected_.get(), MaxAnswerCollected), count_, poll.view.answer))
             return Failure::AnswerTooLong;
         return std::nullopt;
     }
@@ -174,19 +180,21 @@ private:
             a.kind = Answer::Kind::Measurement;
         else if (last.busy || a.echo == 0xFFFF)
             a.kind = Answer::Kind::Busy;
-        collected_.resize(count_);
-        a.bytes = std::move(collected_);
+        a.bytes.assign(collected_.get(), collected_.get() + count_);
         return a;
     }
 
     HidDevice* const& device_;
     Waiter& waiter_;
     const uint16_t command_;
+    const uint16_t words_;
     const std::vector<uint8_t> payload_; // the copy taken at the call
     std::vector<uint8_t> out_;           // the output report being sent, OutLen bytes
     // The answer bytes collected: room for the first report and every
     // follow-up the exchange may ask for, 29 words each.
-    std::vector<uint8_t> collected_ = std::vector<uint8_t>(MaxAnswerCollected, 0);
+    // Left uninitialised: only the count_ bytes appended are ever read, and
+    // zeroing 14848 bytes was a good part of a short read's own work.
+    const std::unique_ptr<uint8_t[]> collected_{new uint8_t[MaxAnswerCollected]};
     size_t count_ = 0;
 };
 
@@ -194,7 +202,7 @@ private:
 
 ExchangeResult CommandExchange::run(uint16_t command, std::span<const uint8_t> payload, uint16_t words)
 {
-    return Run(device_, waiter_, command, payload).exchange(words);
+    return Run(device_, waiter_, command, payload, words).exchange();
 }
 
 int32_t writeAnswerFrame(const Answer& answer, std::span<uint8_t> frame)
