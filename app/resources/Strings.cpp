@@ -1,5 +1,7 @@
 #include "app/resources/Strings.h"
 
+#include "app/address/DefaultLines.h"
+
 #include <array>
 #include <utility>
 
@@ -15,7 +17,7 @@ constexpr std::array<std::pair<Id, const char*>, 8> Table{{
     {Id::StartLine2, "      Lindenweg 27"},
     {Id::StartLine3, "31608 Tannwiesen, Germany"},
     {Id::StartLine4, "+49 5555/4410-0 "},
-    {Id::StartLine5, "www.qvt.de / info@qvt.de"},
+    {Id::StartLine5, MakerWebMail.data()}, // the maker's web / mail, as the "QVT" lines have it
 }};
 
 constexpr bool inEnumOrder()

@@ -44,6 +44,13 @@ std::string identityKey(const DeviceInfo& info)
     return key;
 }
 
+// Whether two infos name the same device: the fields of identityKey, compared
+// without making the keys.
+bool sameIdentity(const DeviceInfo& a, const DeviceInfo& b)
+{
+    return a.path == b.path && a.instance == b.instance && a.vendorId == b.vendorId && a.productId == b.productId;
+}
+
 } // namespace
 
 // ---- HidDevice --------------------------------------------------------------
@@ -267,9 +274,7 @@ bool HidController::sameDevices(const std::vector<DeviceInfo>& present) const
 {
     return std::equal(present.begin(), present.end(), entries_.begin(), entries_.end(),
                       [](const DeviceInfo& info, const std::shared_ptr<DeviceEntry>& entry) {
-                          const DeviceInfo& known = entry->info;
-                          return info.path == known.path && info.instance == known.instance
-                                 && info.vendorId == known.vendorId && info.productId == known.productId;
+                          return sameIdentity(info, entry->info);
                       });
 }
 
