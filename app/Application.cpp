@@ -27,11 +27,13 @@ using HIDReader::HID_Unit;
 
 void createWindows(const BackendFactory& makeBackend)
 {
-    Lydrano = new FormLydranoAdresse::TLydrano;
+    Lydrano = new FormLydranoAdresse::TLydrano(nullptr, FormLydranoAdresse::TLydrano::Build::InShowingWait);
     // Queued before the HID window's controller queues its first device scan:
     // the event loop shows the main window first, and the scan runs in the
-    // wait of FormShow, not before it.
+    // wait of FormShow, not before it. So does the window icon, whose
+    // pictures are decoded on a thread meanwhile.
     QMetaObject::invokeMethod(Lydrano, &FormLydranoAdresse::TLydrano::showMainWindow, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(qApp, [] { QApplication::setWindowIcon(windowIcon()); }, Qt::QueuedConnection);
     // The HID window does not keep the event loop running (WA_QuitOnClose is
     // off), so closing the main window ends the program also while it is shown.
     HID_Unit = new HIDReader::THID_Unit(makeBackend());
@@ -57,12 +59,11 @@ int runApplication(int argc, char** argv, const BackendFactory& makeBackend)
 {
     FontWarmUp fonts;
     QApplication app(argc, argv);
-    // Decoded while the main window's controls are being made; the window
-    // icon is needed at once.
-    Pictures::Preload pictures({"logo.png", "exit.png"});
+    // Decoded on a thread of their own until the main window's controls and
+    // the window icon take them, in the wait of FormShow.
+    Pictures::Preload pictures({"icon-64.png", "icon-128.png", "logo.png", "exit.png"});
     fonts.wait();
     QApplication::setApplicationName(QStringLiteral("LydranoK41_4_Adresse"));
-    QApplication::setWindowIcon(windowIcon());
     return runWindows(makeBackend);
 }
 

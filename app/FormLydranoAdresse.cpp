@@ -155,8 +155,17 @@ public:
 
 } // namespace
 
-TLydrano::TLydrano(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TLydrano>())
+TLydrano::TLydrano(QWidget* parent, Build build) : QWidget(parent), ui_(std::make_unique<Ui::TLydrano>())
 {
+    if (build == Build::Now)
+        makeControls();
+}
+
+void TLydrano::makeControls()
+{
+    if (controlsMade_)
+        return;
+    controlsMade_ = true;
     ui_->setupUi(this);
     applyDesignFonts(this, ui_.get());
     applyPictures(ui_.get());
@@ -194,6 +203,9 @@ void TLydrano::wireWindowControls()
 
 void TLydrano::showMainWindow()
 {
+    // Controls not made yet are made in the first pass of FormShow's wait.
+    if (!controlsMade_)
+        QMetaObject::invokeMethod(this, &TLydrano::makeControls, Qt::QueuedConnection);
     FormShow(this);
     const QScreen* screen = this->screen();
     if (screen)
@@ -211,6 +223,9 @@ void TLydrano::FormShow(QObject*)
     // The HID window's first device scan runs in this wait; nothing is
     // subscribed to its list changes yet, so the device list stays empty.
     MSecDelay(500);
+    // Made in the wait, when showMainWindow asked for them; a caller of
+    // FormShow alone gets them here, before the title is set.
+    makeControls();
     HID_Unit->OnData = TNotifyEvent(this, &TLydrano::HID_Empfang);
     HID_Unit->OnError = TNotifyEvent(this, &TLydrano::HIDError);
     setWindowTitle(Strings::load(Strings::Id::Title) + QStringLiteral("    ") + SelectedDevice);

@@ -60,7 +60,13 @@ void resetUnitState();
 class TLydrano : public QWidget {
     Q_OBJECT
 public:
-    explicit TLydrano(QWidget* parent = nullptr);
+    // When the window's controls are made. `InShowingWait` is the start-up's
+    // choice: the window is made at once, its controls in the first pass of
+    // FormShow's 500 ms wait, which is otherwise spent waiting; the window is
+    // not visible before the wait ends, so nothing can tell. controls() makes
+    // them at once wherever they are asked for earlier.
+    enum class Build { Now, InShowingWait };
+    explicit TLydrano(QWidget* parent = nullptr, Build build = Build::Now);
     ~TLydrano() override;
 
     // Shows the window the way the message loop does at start-up: FormShow
@@ -100,7 +106,11 @@ public:
     void SaveHeaderExecute(QObject* Sender);
 
     // The controls, by the names of the window layout (Adresse1, ListBox1, Status, ...).
-    Ui::TLydrano* controls() const { return ui_.get(); }
+    Ui::TLydrano* controls()
+    {
+        makeControls();
+        return ui_.get();
+    }
 
     // Scales the controls and their fonts with the window (not visible).
     ElasticForm* ElasticForm1 = nullptr;
@@ -117,6 +127,11 @@ protected:
     void focusInEvent(QFocusEvent* event) override; // activation with no control focused -> Adresse1
 
 private:
+    // Makes the controls, their fonts, pictures and scaling, and wires them
+    // to the handlers; once (later calls return at once).
+    void makeControls();
+    bool controlsMade_ = false;
+
     // Connects the formatting and transfer controls to their handlers and puts
     // the typing limit on the address edits (FormLydranoAdresse_Format.cpp).
     void wireControls();

@@ -125,12 +125,20 @@ public:
     int listedDevices = -1;
     std::optional<QStringList> matchingWhenShowingBegan;
     QStringList matchingWhenShown;
+    qint64 showingBeganAfterMs = -1;
+    std::optional<bool> controlsWhenShowingBegan;
+    qint64 controlsMadeAfterMs = -1; // the first child added
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::MetaCall && !matchingWhenShowingBegan)
+        if (e->type() == QEvent::MetaCall && !matchingWhenShowingBegan) {
             matchingWhenShowingBegan = HID_Unit->MatchingDevices;
+            showingBeganAfterMs = clock.elapsed();
+            controlsWhenShowingBegan = Lydrano->findChild<QWidget*>() != nullptr;
+        }
+        if (e->type() == QEvent::ChildAdded && controlsMadeAfterMs < 0)
+            controlsMadeAfterMs = clock.elapsed();
         if (e->type() == QEvent::Show && shownAfterMs < 0) {
             shownAfterMs = clock.elapsed();
             title = Lydrano->windowTitle();
@@ -226,6 +234,7 @@ private slots:
 
     void startWithoutInstrument();
     void firstScanIsNotShownBeforeActivation();
+    void controlsAreMadeInTheShowingWait();
     void twoInstrumentsNewestOnTop();
     void refillDropsTheUsersChoice_data();
     void refillDropsTheUsersChoice();
@@ -420,6 +429,26 @@ void tst_MainWindow::startWithoutInstrument()
     QCOMPARE(answerer.texts(), QStringList{NoDevice});
     QVERIFY(SelectedDevice.isEmpty());
     QVERIFY(Lydrano->isEnabled());
+}
+
+// The window exists from the start; its controls are made in the first pass
+// of FormShow's wait, which would otherwise only wait, and are all there, with
+// the title FormShow set, when the window becomes visible.
+void tst_MainWindow::controlsAreMadeInTheShowingWait()
+{
+    ErrorBoxAnswerer answerer;
+    Windows w({instrumentSpec(QStringLiteral("ZENOlite"))}, Time::Real); // measures the wait
+    QVERIFY(!Lydrano->findChild<QWidget*>());
+    QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
+    const FirstShowWatcher& seen = *w.watcher;
+    QCOMPARE(seen.controlsWhenShowingBegan, std::optional(false));
+    QVERIFY(seen.controlsMadeAfterMs >= seen.showingBeganAfterMs);
+    QVERIFY2(seen.controlsMadeAfterMs < seen.showingBeganAfterMs + 500,
+             qPrintable(QStringLiteral("made %1 ms after the showing began").arg(seen.controlsMadeAfterMs - seen.showingBeganAfterMs)));
+    QVERIFY(seen.shownAfterMs > seen.showingBeganAfterMs + 500);
+    QCOMPARE(seen.title, startTitle());
+    QCOMPARE(w.ui()->Adresse5->text().size(), 24);
+    QCOMPARE(Lydrano->size(), Elastic::startClientSize(Lydrano->ElasticForm1->settings(), Lydrano->screen()->availableSize()));
 }
 
 // The controller's first scan runs during the wait of FormShow, not before
