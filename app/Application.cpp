@@ -36,7 +36,7 @@ void createWindows(const BackendFactory& makeBackend)
     QMetaObject::invokeMethod(qApp, [] { QApplication::setWindowIcon(windowIcon()); }, Qt::QueuedConnection);
     // The HID window does not keep the event loop running (WA_QuitOnClose is
     // off), so closing the main window ends the program also while it is shown.
-    HID_Unit = new HIDReader::THID_Unit(makeBackend());
+    HID_Unit = new HIDReader::THID_Unit(makeBackend(), nullptr, HIDReader::THID_Unit::Controls::AtFirstUse);
 }
 
 void destroyWindows()

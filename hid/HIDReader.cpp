@@ -110,23 +110,30 @@ private:
 
 } // namespace
 
-THID_Unit::THID_Unit(std::unique_ptr<hidplatform::Backend> backend, QWidget* parent)
+THID_Unit::THID_Unit(std::unique_ptr<hidplatform::Backend> backend, QWidget* parent, Controls controls)
     : QWidget(parent, Qt::Window), DeviceRegistry(std::move(backend)), ui_(std::make_unique<Ui::THID_Unit>())
 {
+    // A diagnostic view beside the main window: it must not keep the program
+    // running once the main window has been closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    HidCtl->onDeviceChange = [this](hidplatform::HidController* sender) { HidCtlDeviceChange(sender); };
+    setReportHandler([this](HidDevice* device, uint8_t reportId, const uint8_t* bytes, uint16_t size) {
+        ShowRead(device, reportId, bytes, size);
+    });
+    if (controls == Controls::Now)
+        makeControls();
+}
+
+void THID_Unit::makeControls()
+{
+    if (DevListBox)
+        return;
     ui_->setupUi(this);
     DevListBox = ui_->DevListBox;
     Label1 = ui_->Label1;
     applyFormFont(this);
     setMinimumSize(MinimumWindowSize - WindowFrame);
-    // A diagnostic view beside the main window: it must not keep the program
-    // running once the main window has been closed.
-    setAttribute(Qt::WA_QuitOnClose, false);
     centreOnScreen(this);
-
-    HidCtl->onDeviceChange = [this](hidplatform::HidController* sender) { HidCtlDeviceChange(sender); };
-    setReportHandler([this](HidDevice* device, uint8_t reportId, const uint8_t* bytes, uint16_t size) {
-        ShowRead(device, reportId, bytes, size);
-    });
 
     // The list's row-change signal carries the user's changes only: every
     // selection this unit makes from code is made under a signal blocker.
@@ -179,6 +186,7 @@ void THID_Unit::raiseOnError()
 
 void THID_Unit::fillList()
 {
+    makeControls();
     {
         const QSignalBlocker blocker(DevListBox);
         DevListBox->clear();
@@ -206,6 +214,7 @@ bool THID_Unit::SelectDevice(const QString& name)
         const int row = rowOf(name);
         if (row < 0)
             return false;
+        makeControls();
         {
             const QSignalBlocker blocker(DevListBox);
             DevListBox->setCurrentRow(row); // single selection: selects it alone
@@ -220,6 +229,7 @@ bool THID_Unit::SelectDevice(const QString& name)
 
 void THID_Unit::DevListBoxClick(QObject*)
 {
+    makeControls();
     const QList<QListWidgetItem*> selected = DevListBox->selectedItems();
     makeCurrent(selected.isEmpty() ? -1 : DevListBox->row(selected.first()));
 }
@@ -238,6 +248,15 @@ void THID_Unit::closeEvent(QCloseEvent* event)
     hide();
 }
 
+void THID_Unit::setVisible(bool visible)
+{
+    // Made before the window shows: controls made in a window already shown
+    // would stay hidden.
+    if (visible)
+        makeControls();
+    QWidget::setVisible(visible);
+}
+
 void THID_Unit::showEvent(QShowEvent* event)
 {
     // Sized to its text when the window is first shown: measuring the text
@@ -252,6 +271,8 @@ void THID_Unit::showEvent(QShowEvent* event)
 void THID_Unit::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (!DevListBox)
+        return; // made later, at the size it is then given
     // As designed, the list is as wide as the client area, its frame one
     // pixel outside on the left.
     DevListBox->setGeometry(DevListBox->x(), DevListBox->y(), width(), DevListBox->height());

@@ -48,13 +48,20 @@ using hidlink::UnopenedInstrument;
 class THID_Unit : public QWidget, public hidlink::DeviceRegistry {
     Q_OBJECT
 public:
+    // When the window's controls are made: at once, or at their first use
+    // (the first rebuild of the list, a selection, the first showing), which
+    // at start-up is the first device scan, inside the main window's showing
+    // wait. The window is hidden until then, so nothing can tell.
+    enum class Controls { Now, AtFirstUse };
+
     // Creates the window hidden, with the registry's controller (HidCtl) over
     // the given backend. The controller queues its first device scan; nothing
     // is scanned here.
-    explicit THID_Unit(std::unique_ptr<hidplatform::Backend> backend, QWidget* parent = nullptr);
+    explicit THID_Unit(std::unique_ptr<hidplatform::Backend> backend, QWidget* parent = nullptr,
+                       Controls controls = Controls::Now);
     ~THID_Unit() override; // gives back every device object and stops its reader
 
-    // Controls of the window.
+    // Controls of the window; null while they are still to be made.
     QListWidget* DevListBox = nullptr;
     QLabel* Label1 = nullptr;
 
@@ -107,12 +114,15 @@ public:
     // have passed, at least one pass also for 0.
     void MSecDelay(uint16_t ms);
 
+    void setVisible(bool visible) override; // a window shown has its controls
+
 protected:
     void closeEvent(QCloseEvent* event) override;   // hides the window only
     void resizeEvent(QResizeEvent* event) override; // DevListBox follows the width
     void showEvent(QShowEvent* event) override;     // Label1 sized to its text, at the first show
 
 private:
+    void makeControls(); // once; later calls return at once
     void raiseOnError();
     void fillList(); // DevListBox from the listing
 

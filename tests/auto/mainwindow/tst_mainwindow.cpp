@@ -439,6 +439,7 @@ void tst_MainWindow::controlsAreMadeInTheShowingWait()
     ErrorBoxAnswerer answerer;
     Windows w({instrumentSpec(QStringLiteral("ZENOlite"))}, Time::Real); // measures the wait
     QVERIFY(!Lydrano->findChild<QWidget*>());
+    QVERIFY(!HID_Unit->findChild<QWidget*>());
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     const FirstShowWatcher& seen = *w.watcher;
     QCOMPARE(seen.controlsWhenShowingBegan, std::optional(false));
@@ -449,6 +450,7 @@ void tst_MainWindow::controlsAreMadeInTheShowingWait()
     QCOMPARE(seen.title, startTitle());
     QCOMPARE(w.ui()->Adresse5->text().size(), 24);
     QCOMPARE(Lydrano->size(), Elastic::startClientSize(Lydrano->ElasticForm1->settings(), Lydrano->screen()->availableSize()));
+    QCOMPARE(HID_Unit->DevListBox->count(), 1); // made by the first scan, in the wait
 }
 
 // The controller's first scan runs during the wait of FormShow, not before
