@@ -4,17 +4,35 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <poll.h>
+
+namespace {
+
+// The X server refuses a connection now and then while it is still taking
+// down the clients of the run before (the guest's Xvfb under load); a refusal
+// lost that run's figure. Asked again for up to two seconds.
+xcb_connection_t* connectWithRetry(int& screenIndex)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        xcb_connection_t* c = xcb_connect(nullptr, &screenIndex);
+        if (!xcb_connection_has_error(c))
+            return c;
+        xcb_disconnect(c);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
+}
+
+} // namespace
 
 MapWatcher::MapWatcher()
 {
     int screenIndex = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screenIndex);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
+    xcb_connection_t* c = connectWithRetry(screenIndex);
+    if (!c)
         return;
-    }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screenIndex; ++i)
         xcb_screen_next(&it);
