@@ -50,6 +50,11 @@ void destroyWindows()
 int runWindows(const BackendFactory& makeBackend)
 {
     createWindows(makeBackend);
+    // The queued showing (FormShow with its wait, which handles the messages
+    // itself) is handed out before the application's loop starts: that loop
+    // first makes the accessibility bridge, which connects to the session
+    // bus, and the window need not wait for that to appear.
+    QCoreApplication::sendPostedEvents();
     const int rc = QApplication::exec();
     destroyWindows();
     return rc;
