@@ -7,6 +7,7 @@
 #include "app/ActivationFallback.h"
 #include "app/Dialogs.h"
 #include "app/ElasticForm.h"
+#include "app/GroupBoxStyle.h"
 #include "app/Pictures.h"
 #include "hid/HIDReader.h"
 #include "hid/link/MessagePump.h"
@@ -95,19 +96,10 @@ QFont designFont(Face face, int pixelSize, bool bold)
     return font;
 }
 
-// Group boxes as on Windows: the frame line runs through the middle of the
-// title, so the controls that stand just below the title (the radio buttons
-// in "Alignment") are inside the frame. The title covers the line with the
-// panel's white. Sizes in em follow the scaled font.
-const char* const GroupBoxSheet = R"(
-QGroupBox { border: 1px solid palette(mid); margin-top: 0.5em; padding-top: 0px; }
-QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 0.5em;
-                   padding: 0px 2px; background-color: white; }
-)";
-
-// The fonts of the layout. Inside the white panel every control gets its font
-// set, also where it equals the window's: a style sheet (the group boxes')
-// stops fonts from being passed down to the controls below it.
+// The fonts of the layout, set on every control inside the white panel. The
+// group boxes are drawn as on Windows by a style of their own (a style sheet
+// would make every control below it go through Qt's slow style sheet style);
+// the style lives as long as the window, whose child it is.
 void applyDesignFonts(QWidget* window, Ui::TLydrano* ui)
 {
     const QFont arial = designFont(Face::Arial, 12, false);
@@ -122,7 +114,10 @@ void applyDesignFonts(QWidget* window, Ui::TLydrano* ui)
     for (QPushButton* button :
          {ui->Adresse_lesen, ui->Adresse_schreiben, ui->ButtonAbbruch, ui->Button1, ui->Button2})
         button->setFont(designFont(Face::System, 13, true));
-    ui->Paneltext->setStyleSheet(QString::fromLatin1(GroupBoxSheet));
+    auto* groupBoxStyle = new GroupBoxStyle;
+    groupBoxStyle->setParent(window);
+    for (QGroupBox* box : {ui->GroupBox1, ui->GroupBox4, ui->Ausrichtung})
+        box->setStyle(groupBoxStyle);
 }
 
 // The exit picture is drawn on magenta, which stands for "transparent".

@@ -11,6 +11,7 @@
 #include "app/Application.h"
 #include "app/ElasticForm.h"
 #include "app/FormLydranoAdresse.h"
+#include "app/GroupBoxStyle.h"
 #include "app/Pictures.h"
 #include "hid/HIDReader.h"
 #include "hid/link/MessagePump.h"
@@ -230,6 +231,7 @@ private slots:
     void formLayout_data();
     void formLayout();
     void formSettings();
+    void noControlIsDrawnThroughAStyleSheet();
     void preloadedPicturesAreTheDecodedOnes();
 
     void startWithoutInstrument();
@@ -324,6 +326,25 @@ void tst_MainWindow::formLayout()
     QCOMPARE(shown, text);
 }
 
+// A style sheet on a control makes every control below it go through Qt's
+// style sheet style (slow to set up) and stops fonts from passing down. The
+// group boxes have a style of their own instead.
+void tst_MainWindow::noControlIsDrawnThroughAStyleSheet()
+{
+    TLydrano window;
+    Ui::TLydrano* ui = window.controls();
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        QVERIFY2(w->styleSheet().isEmpty(), qPrintable(w->objectName()));
+        QVERIFY2(qstrcmp(w->style()->metaObject()->className(), "QStyleSheetStyle") != 0,
+                 qPrintable(w->objectName()));
+    }
+    for (QGroupBox* box : {ui->GroupBox1, ui->GroupBox4, ui->Ausrichtung})
+        QVERIFY2(qobject_cast<GroupBoxStyle*>(box->style()), qPrintable(box->objectName()));
+    // Controls without a font of their own show their parent's.
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->Paneltext, ui->Image1, ui->ToolBar1})
+        QVERIFY2(w->font() == w->parentWidget()->font(), qPrintable(w->objectName()));
+}
+
 void tst_MainWindow::formSettings()
 {
     TLydrano window;
@@ -344,7 +365,10 @@ void tst_MainWindow::formSettings()
     QCOMPARE(ui->SpeedButtonExit->toolTip(), QStringLiteral("Exit Programm"));
     QCOMPARE(ui->SpeedButtonExit->focusPolicy(), Qt::NoFocus);
     QVERIFY(ui->Text_Datum->alignment() & Qt::AlignRight);
-    QCOMPARE(ui->Paneltext->palette().color(QPalette::Window), QColor(Qt::white));
+    // The panel is white; the controls on it keep the application's colours.
+    QCOMPARE(ui->Paneltext->grab().toImage().pixelColor(ui->Paneltext->width() / 2, ui->Paneltext->height() - 5),
+             QColor(Qt::white));
+    QCOMPARE(ui->Adresse_lesen->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
 
     // Fonts in pixels at design size; the edits line blanks up only in a fixed pitch.
     const auto px = [&](QWidget* w) { return window.ElasticForm1->designPixelSize(w); };

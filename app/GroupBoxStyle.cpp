@@ -1,0 +1,94 @@
+#include "app/GroupBoxStyle.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyleOptionGroupBox>
+
+#include <cmath>
+
+namespace GroupBoxLayout {
+
+Rects rects(const QRect& rect, int em, int lineHeight, int textWidth)
+{
+    constexpr int padding = 2;
+    const int halfEm = int(std::lround(em * 0.5));
+    Rects r;
+    r.frame = rect.adjusted(0, halfEm, 0, 0);
+    if (textWidth > 0) {
+        r.text = QRect(rect.left() + halfEm + padding, rect.top(), textWidth, lineHeight);
+        r.title = r.text.adjusted(-padding, 0, padding, 0);
+    }
+    return r;
+}
+
+} // namespace GroupBoxLayout
+
+namespace {
+
+// The width the title is given: its text and one blank, centred in it.
+int titleWidth(const QStyleOptionGroupBox& box)
+{
+    return box.text.isEmpty() ? 0 : box.fontMetrics.size(Qt::TextShowMnemonic, box.text + QLatin1Char(' ')).width();
+}
+
+GroupBoxLayout::Rects rectsOf(const QStyleOptionGroupBox& box)
+{
+    // em as a style sheet measures it: the application font's line.
+    const int em = QFontMetrics(QApplication::font()).height();
+    return GroupBoxLayout::rects(box.rect, em, box.fontMetrics.height(), titleWidth(box));
+}
+
+// The four edges of a 1 px line along the inside of r.
+void drawFrameLine(QPainter* painter, const QRect& r, const QBrush& brush)
+{
+    painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), brush);
+    painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), brush);
+    painter->fillRect(QRect(r.left(), r.top(), 1, r.height()), brush);
+    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), brush);
+}
+
+} // namespace
+
+GroupBoxStyle::GroupBoxStyle() = default;
+
+void GroupBoxStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                       QPainter* painter, const QWidget* widget) const
+{
+    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || !box) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const GroupBoxLayout::Rects r = rectsOf(*box);
+    drawFrameLine(painter, r.frame, box->palette.brush(QPalette::Mid));
+    if (r.title.isNull())
+        return;
+    painter->fillRect(r.title, Qt::white);
+    int alignment = Qt::AlignCenter | Qt::TextShowMnemonic;
+    if (!proxy()->styleHint(SH_UnderlineShortcut, box, widget))
+        alignment |= Qt::TextHideMnemonic;
+    QPalette palette = box->palette;
+    if (box->textColor.isValid())
+        palette.setColor(QPalette::WindowText, box->textColor);
+    proxy()->drawItemText(painter, r.text, alignment, palette, box->state & State_Enabled, box->text,
+                          QPalette::WindowText);
+}
+
+QRect GroupBoxStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                                    const QWidget* widget) const
+{
+    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || !box)
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    const GroupBoxLayout::Rects r = rectsOf(*box);
+    switch (sub) {
+    case SC_GroupBoxFrame:
+        return r.frame;
+    case SC_GroupBoxContents:
+        return r.frame.adjusted(1, 1, -1, -1);
+    case SC_GroupBoxLabel:
+        return r.text;
+    default:
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    }
+}

@@ -1,0 +1,104 @@
+// The group boxes drawn as on Windows: where frame, title box and title go
+// for a font's line height (a table), then a group box drawn on white, read
+// back pixel by pixel.
+
+#include "app/GroupBoxStyle.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QImage>
+#include <QTest>
+
+#include <cmath>
+
+class tst_GroupBoxStyle : public QObject {
+    Q_OBJECT
+private slots:
+    void rects_data();
+    void rects();
+    void frameRunsThroughTheTitle();
+};
+
+void tst_GroupBoxStyle::rects_data()
+{
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<int>("em");
+    QTest::addColumn<int>("lineHeight");
+    QTest::addColumn<int>("textWidth");
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("title");
+    QTest::addColumn<QRect>("text");
+
+    // 0.5 em of 14 px is 7 px: the frame's top, and the title's indent.
+    QTest::newRow("design font") << QRect(0, 0, 253, 456) << 14 << 14 << 100 << QRect(0, 7, 253, 449)
+                                 << QRect(7, 0, 104, 14) << QRect(9, 0, 100, 14);
+    // A scaled title: taller and wider, in the same place.
+    QTest::newRow("scaled title font") << QRect(0, 0, 316, 570) << 14 << 17 << 119 << QRect(0, 7, 316, 563)
+                                       << QRect(7, 0, 123, 17) << QRect(9, 0, 119, 17);
+    QTest::newRow("odd em rounds half up") << QRect(0, 0, 100, 50) << 15 << 17 << 30 << QRect(0, 8, 100, 42)
+                                           << QRect(8, 0, 34, 17) << QRect(10, 0, 30, 17);
+    QTest::newRow("offset rectangle") << QRect(5, 20, 100, 50) << 14 << 14 << 30 << QRect(5, 27, 100, 43)
+                                      << QRect(12, 20, 34, 14) << QRect(14, 20, 30, 14);
+    QTest::newRow("no title: the whole frame, no title box") << QRect(0, 0, 278, 139) << 14 << 14 << 0
+                                                             << QRect(0, 7, 278, 132) << QRect() << QRect();
+}
+
+void tst_GroupBoxStyle::rects()
+{
+    QFETCH(QRect, rect);
+    QFETCH(int, em);
+    QFETCH(int, lineHeight);
+    QFETCH(int, textWidth);
+    const GroupBoxLayout::Rects r = GroupBoxLayout::rects(rect, em, lineHeight, textWidth);
+    QTEST(r.frame, "frame");
+    QTEST(r.title, "title");
+    QTEST(r.text, "text");
+}
+
+// On a white panel: the frame line in the palette's mid colour on all four
+// sides, 0.5 em down (em: the application font's line, whatever the box's
+// font), interrupted by the title's white box; nothing above it.
+void tst_GroupBoxStyle::frameRunsThroughTheTitle()
+{
+    GroupBoxStyle style;
+    QGroupBox box(QStringLiteral("Alignment"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(15);
+    box.setFont(font);
+    box.setStyle(&style);
+    box.resize(218, 79);
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::Mid, QColor(0x80, 0x40, 0x20));
+    box.setPalette(palette);
+
+    QImage image(box.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    box.render(&image, {}, {}, QWidget::DrawChildren);
+    box.setStyle(nullptr);
+
+    const int em = QFontMetrics(QApplication::font()).height();
+    const int line = int(std::lround(em * 0.5));
+    const int indent = line;
+    const int textWidth = QFontMetrics(font).size(Qt::TextShowMnemonic, box.title() + QLatin1Char(' ')).width();
+    const QColor mid(0x80, 0x40, 0x20);
+    const auto at = [&](int x, int y) { return image.pixelColor(x, y); };
+    QCOMPARE(at(0, line), mid);              // top left corner
+    QCOMPARE(at(indent - 1, line), mid);     // the line up to the title box
+    QCOMPARE(at(indent, line), QColor(Qt::white));            // the title box's padding
+    QCOMPARE(at(indent + 4 + textWidth - 1, line), QColor(Qt::white));
+    QCOMPARE(at(indent + 4 + textWidth, line), mid);          // the line goes on after it
+    QCOMPARE(at(217, line), mid);            // top right corner
+    QCOMPARE(at(0, 78), mid);                // bottom edge
+    QCOMPARE(at(217, 40), mid);              // right edge
+    QCOMPARE(at(0, line - 1), QColor(Qt::white)); // nothing above the line
+    QCOMPARE(at(1, line + 1), QColor(Qt::white)); // one pixel wide
+    // The title's text is drawn inside its box.
+    bool inked = false;
+    for (int x = indent + 2; x < indent + 2 + textWidth && !inked; ++x)
+        for (int y = 0; y < QFontMetrics(font).height() && !inked; ++y)
+            inked = qGray(image.pixel(x, y)) < 128;
+    QVERIFY(inked);
+}
+
+QTEST_MAIN(tst_GroupBoxStyle)
+#include "tst_groupboxstyle.moc"
