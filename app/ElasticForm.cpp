@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QRadioButton>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Elastic {
 
@@ -202,6 +204,21 @@ void ElasticForm::scaleToScreen()
     relayout(); // a hidden form gets its resize event only when shown
 }
 
+void ElasticForm::setDesignFont(QWidget* widget, QFont font)
+{
+    const int px = font.pixelSize();
+    int* tracked = nullptr;
+    if (widget == form_)
+        tracked = &formPixelSize_;
+    else if (Control* c = find(widget))
+        tracked = &c->pixelSize;
+    if (tracked)
+        *tracked = std::max(0, px); // 0: not scaled
+    if (tracked && px > 0)
+        font.setPixelSize(Elastic::scaledPixelSize(px, Elastic::factors(settings_.designClient, form_->size()).font()));
+    widget->setFont(font);
+}
+
 void ElasticForm::relayout()
 {
     const Elastic::Factors f = Elastic::factors(settings_.designClient, form_->size());
@@ -239,6 +256,11 @@ const ElasticForm::Control* ElasticForm::find(const QWidget* control) const
     const auto it = std::find_if(controls_.begin(), controls_.end(),
                                  [control](const Control& c) { return c.widget == control; });
     return it == controls_.end() ? nullptr : &*it;
+}
+
+ElasticForm::Control* ElasticForm::find(const QWidget* control)
+{
+    return const_cast<Control*>(std::as_const(*this).find(control));
 }
 
 QRect ElasticForm::designGeometry(const QWidget* control) const

@@ -40,6 +40,7 @@
 #include <functional>
 #include <vector>
 
+class QFont;
 class QWidget;
 class ScaledIndicatorStyle;
 
@@ -119,6 +120,15 @@ public:
     // Start scaling: resizes the form for the available size of its screen.
     void scaleToScreen();
 
+    // Gives the form or one of its controls its font at design size (in
+    // pixels): the widget gets it at once at the form's current scale, and
+    // follows the scaling from then on, as a font captured at the start does.
+    // Called after scaleToScreen, each control gets its font once, at its
+    // final size, instead of laying its text out again at every step. A font
+    // sized in points is set as given and not scaled; so is any font given
+    // to a widget that is neither the form nor one of its controls.
+    void setDesignFont(QWidget* widget, QFont font);
+
     // Lays every control out for the form's current client size.
     void relayout();
 
@@ -144,6 +154,7 @@ private:
         bool indicator = false; // a check or radio button, drawn with indicatorStyle_
     };
     const Control* find(const QWidget* control) const;
+    Control* find(const QWidget* control);
     void capture(QWidget* w);
     void scaleIndicators(double factor);
     void userResized(QSize oldSize);

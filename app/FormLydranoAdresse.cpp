@@ -96,24 +96,31 @@ QFont designFont(Face face, int pixelSize, bool bold)
     return font;
 }
 
-// The fonts of the layout, set on every control inside the white panel. The
-// group boxes are drawn as on Windows by a style of their own (a style sheet
-// would make every control below it go through Qt's slow style sheet style);
-// the style lives as long as the window, whose child it is.
-void applyDesignFonts(QWidget* window, Ui::TLydrano* ui)
+// The fonts of the layout at design size, set on every control inside the
+// white panel, each through elastic at the window's scale, so that each
+// control gets its font once, at its final size. The controls come before
+// the window, whose font then passes to the few without one of their own.
+void applyDesignFonts(ElasticForm* elastic, QWidget* window, Ui::TLydrano* ui)
 {
     const QFont arial = designFont(Face::Arial, 12, false);
-    window->setFont(arial);
     for (QWidget* w : std::initializer_list<QWidget*>{ui->GroupBox1, ui->GroupBox4, ui->Ausrichtung, ui->Linksbuendig,
                                                       ui->Eingerueckt, ui->Zentriert, ui->Rechtsbuendig, ui->ListBox1})
-        w->setFont(arial);
-    ui->Text_Datum->setFont(designFont(Face::MsSansSerif, 11, true));
-    ui->Status->setFont(designFont(Face::MsSansSerif, 16, true));
+        elastic->setDesignFont(w, arial);
+    elastic->setDesignFont(ui->Text_Datum, designFont(Face::MsSansSerif, 11, true));
+    elastic->setDesignFont(ui->Status, designFont(Face::MsSansSerif, 16, true));
     for (QLineEdit* edit : {ui->Adresse1, ui->Adresse2, ui->Adresse3, ui->Adresse4, ui->Adresse5})
-        edit->setFont(designFont(Face::Fixedsys, 13, false));
+        elastic->setDesignFont(edit, designFont(Face::Fixedsys, 13, false));
     for (QPushButton* button :
          {ui->Adresse_lesen, ui->Adresse_schreiben, ui->ButtonAbbruch, ui->Button1, ui->Button2})
-        button->setFont(designFont(Face::System, 13, true));
+        elastic->setDesignFont(button, designFont(Face::System, 13, true));
+    elastic->setDesignFont(window, arial);
+}
+
+// The group boxes are drawn as on Windows by a style of their own (a style
+// sheet would make every control below it go through Qt's slow style sheet
+// style); the style lives as long as the window, whose child it is.
+void applyGroupBoxStyle(QWidget* window, Ui::TLydrano* ui)
+{
     auto* groupBoxStyle = new GroupBoxStyle;
     groupBoxStyle->setParent(window);
     for (QGroupBox* box : {ui->GroupBox1, ui->GroupBox4, ui->Ausrichtung})
@@ -162,7 +169,7 @@ void TLydrano::makeControls()
         return;
     controlsMade_ = true;
     ui_->setupUi(this);
-    applyDesignFonts(this, ui_.get());
+    applyGroupBoxStyle(this, ui_.get());
     applyPictures(ui_.get());
     ui_->ListBox1->setItemDelegate(new FixedRowDelegate(ui_->ListBox1));
     // A click on the window's background gives the keyboard focus to the
@@ -171,6 +178,7 @@ void TLydrano::makeControls()
 
     ElasticForm1 = new ElasticForm(this);
     ElasticForm1->scaleToScreen();
+    applyDesignFonts(ElasticForm1, this, ui_.get());
     // Only now, with the fonts final: an edit lays its text out again at
     // every change of its font, loading that font and shaping the text anew.
     using Strings::Id;

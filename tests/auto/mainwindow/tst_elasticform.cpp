@@ -5,6 +5,7 @@
 
 #include "app/ElasticForm.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
@@ -40,6 +41,7 @@ private slots:
 
     void layoutDerivesFromDesignWithoutDrift();
     void fontsFollowTheSmallerFactor();
+    void designFontsGoInOnceAtTheCurrentScale();
     void indicatorsAndIconsFollowTheSmallerFactor();
     void innerWidgetsOfControlsAreLeftAlone();
     void minimumSizeLimitsTheUsersResizes();
@@ -329,6 +331,59 @@ void tst_ElasticForm::fontsFollowTheSmallerFactor()
     QCOMPARE(f.inner->font().pixelSize(), 18); // inherited from the form
     QCOMPARE(elastic.designPixelSize(f.inner), 0);
     QCOMPARE(elastic.designPixelSize(f.edit), 13);
+}
+
+namespace {
+
+// Counts the font changes a widget is told of: each makes it lay its text out anew.
+struct FontChanges : QObject {
+    int count = 0;
+    explicit FontChanges(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::FontChange;
+        return false;
+    }
+};
+
+} // namespace
+
+// Fonts given at design size once the form is scaled: each widget gets its
+// font once, at the current scale, and later sizes derive from the design.
+void tst_ElasticForm::designFontsGoInOnceAtTheCurrentScale()
+{
+    SmallForm f;
+    ElasticForm elastic(&f.form);
+    f.form.resize(1150, 763); // x 2.0, y 1.499
+    elastic.relayout();
+
+    FontChanges editChanges(f.edit);
+    QFont fixed(QStringLiteral("monospace"));
+    fixed.setPixelSize(10);
+    elastic.setDesignFont(f.edit, fixed);
+    QCOMPARE(editChanges.count, 1);
+    QCOMPARE(f.edit->font().pixelSize(), 15); // 10 * 1.499
+    QCOMPARE(f.edit->font().family(), QStringLiteral("monospace"));
+    QCOMPARE(elastic.designPixelSize(f.edit), 10);
+
+    QFont large = f.form.font();
+    large.setPixelSize(20);
+    elastic.setDesignFont(&f.form, large);
+    QCOMPARE(f.form.font().pixelSize(), 30); // 20 * 1.499
+    QCOMPARE(f.inner->font().pixelSize(), 30); // passed down
+    QCOMPARE(elastic.designPixelSize(&f.form), 20);
+
+    // A font in points is kept as it is at any size.
+    QFont points = f.label->font();
+    points.setPointSize(11);
+    elastic.setDesignFont(f.label, points);
+    QCOMPARE(elastic.designPixelSize(f.label), 0);
+
+    f.form.resize(575, 509);
+    elastic.relayout();
+    QCOMPARE(f.edit->font().pixelSize(), 10);
+    QCOMPARE(f.form.font().pixelSize(), 20);
+    QCOMPARE(f.label->font().pointSize(), 11);
 }
 
 void tst_ElasticForm::indicatorsAndIconsFollowTheSmallerFactor()
