@@ -11,10 +11,12 @@
 #include "tests/vm/EmulatorProcess.h"
 
 #include "hid/platform/HidController.h"
+#include "hid/platform/hidapi/HidrawSysfs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -167,6 +169,7 @@ private slots:
     void enumeration_data();
     void enumeration();
     void systemBackendEnumeratesStably();
+    void sysfsGivesDescriptorAndDeviceName();
     void transfersReachTheInstrument();
     void busyAndFailedTransfers();
     void readerDeliversEveryReportInOrder();
@@ -263,6 +266,32 @@ void TestUhidDevice::systemBackendEnumeratesStably()
     const OpenResult missing = backend->open("/dev/lydrano-no-such-hidraw");
     QVERIFY(!missing.handle);
     QCOMPARE(missing.failure, OpenFailure::Other);
+}
+
+// What sysfs tells of a hidraw node: the report descriptor the instrument
+// gave the kernel (as a plain read of the file has it) and the name of the
+// HID device behind the node (bus:vendor:product.counter).
+void TestUhidDevice::sysfsGivesDescriptorAndDeviceName()
+{
+    EmulatorProcess a({"--pid", "83f2", "--serial", "S"});
+    const QString why = startUsable({&a});
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    const auto found = createSystemBackend()->enumerate();
+    QCOMPARE(found.size(), size_t(1)); // the guest has no other HID device
+    const std::string& path = found.front().path;
+
+    const std::vector<uint8_t> descriptor = readHidrawDescriptor(path);
+    QFile file(QString::fromStdString(hidrawDescriptorFile(path)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray expected = file.readAll();
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(descriptor.data()), qsizetype(descriptor.size())), expected);
+
+    const QString name = QString::fromStdString(hidrawDeviceName(path));
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{4}:152A:83F2\\.[0-9A-F]{4}$")).match(name).hasMatch(),
+             qPrintable(name));
+    QVERIFY(readHidrawDescriptor("/dev/hidraw999").empty());
+    QVERIFY(hidrawDeviceName("/dev/hidraw999").empty());
 }
 
 void TestUhidDevice::transfersReachTheInstrument()

@@ -2,8 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+// Read with the system's calls, not with std::ifstream or std::filesystem:
+// the first stream a program opens sets up the C++ locale machinery, about
+// half a megabyte of library code brought in for a few bytes of sysfs.
 
 namespace hidplatform {
 
@@ -31,12 +38,21 @@ std::vector<uint8_t> readHidrawDescriptor(const std::string& devicePath)
     const std::string file = hidrawDescriptorFile(devicePath);
     if (file.empty())
         return {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
     std::vector<uint8_t> bytes(MaxDescriptorSize);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    bytes.resize(size_t(in.gcount()));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // the end, or an error: what was read so far
+        got += size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
     return bytes;
 }
 
@@ -45,9 +61,12 @@ std::string hidrawDeviceName(const std::string& devicePath)
     const std::string dir = hidrawSysfsDir(devicePath);
     if (dir.empty())
         return {};
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::read_symlink(dir + "/device", error);
-    return error ? std::string() : target.filename().string();
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink((dir + "/device").c_str(), target, sizeof target);
+    if (n <= 0 || size_t(n) >= sizeof target)
+        return {};
+    const std::string link(target, size_t(n));
+    return link.substr(link.rfind('/') + 1); // npos + 1 == 0: the whole link
 }
 
 } // namespace hidplatform
