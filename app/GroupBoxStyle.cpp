@@ -31,11 +31,13 @@ int titleWidth(const QStyleOptionGroupBox& box)
     return box.text.isEmpty() ? 0 : box.fontMetrics.size(Qt::TextShowMnemonic, box.text + QLatin1Char(' ')).width();
 }
 
-GroupBoxLayout::Rects rectsOf(const QStyleOptionGroupBox& box)
+// The title is measured only where asked for: measuring shapes its text,
+// and the group box asks for its contents at every change of font or style.
+GroupBoxLayout::Rects rectsOf(const QStyleOptionGroupBox& box, bool withTitle)
 {
     // em as a style sheet measures it: the application font's line.
     const int em = QFontMetrics(QApplication::font()).height();
-    return GroupBoxLayout::rects(box.rect, em, box.fontMetrics.height(), titleWidth(box));
+    return GroupBoxLayout::rects(box.rect, em, box.fontMetrics.height(), withTitle ? titleWidth(box) : 0);
 }
 
 // The four edges of a 1 px line along the inside of r.
@@ -59,7 +61,7 @@ void GroupBoxStyle::drawComplexControl(ComplexControl control, const QStyleOptio
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    const GroupBoxLayout::Rects r = rectsOf(*box);
+    const GroupBoxLayout::Rects r = rectsOf(*box, true);
     drawFrameLine(painter, r.frame, box->palette.brush(QPalette::Mid));
     if (r.title.isNull())
         return;
@@ -80,14 +82,13 @@ QRect GroupBoxStyle::subControlRect(ComplexControl control, const QStyleOptionCo
     const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
     if (control != CC_GroupBox || !box)
         return QProxyStyle::subControlRect(control, option, sub, widget);
-    const GroupBoxLayout::Rects r = rectsOf(*box);
     switch (sub) {
     case SC_GroupBoxFrame:
-        return r.frame;
+        return rectsOf(*box, false).frame;
     case SC_GroupBoxContents:
-        return r.frame.adjusted(1, 1, -1, -1);
+        return rectsOf(*box, false).frame.adjusted(1, 1, -1, -1);
     case SC_GroupBoxLabel:
-        return r.text;
+        return rectsOf(*box, true).text;
     default:
         return QProxyStyle::subControlRect(control, option, sub, widget);
     }
