@@ -37,7 +37,9 @@ GroupBoxLayout::Rects rectsOf(const QStyleOptionGroupBox& box, bool withTitle)
 {
     // em as a style sheet measures it: the application font's line.
     const int em = QFontMetrics(QApplication::font()).height();
-    return GroupBoxLayout::rects(box.rect, em, box.fontMetrics.height(), withTitle ? titleWidth(box) : 0);
+    if (!withTitle)
+        return GroupBoxLayout::rects(box.rect, em, 0, 0);
+    return GroupBoxLayout::rects(box.rect, em, box.fontMetrics.height(), titleWidth(box));
 }
 
 // The four edges of a 1 px line along the inside of r.
