@@ -1,7 +1,7 @@
 #pragma once
 // Loads the system's font configuration on a thread of its own while the
-// application object connects to the display, so that the first widget with
-// text (the main window's edits, while it is being built) finds it ready.
+// application object connects to the display, so that the first control with
+// text (made in the showing's wait, see Application.cpp) finds it ready.
 // On Linux that load (fontconfig parsing its configuration and caches) is the
 // largest single cost before the main window can show; elsewhere the platform
 // has nothing comparable and this does nothing.
