@@ -226,9 +226,6 @@ void TLydrano::FormShow(QObject*)
     // The HID window's first device scan runs in this wait; nothing is
     // subscribed to its list changes yet, so the device list stays empty.
     MSecDelay(500);
-    // Made in the wait, when showMainWindow asked for them; a caller of
-    // FormShow alone gets them here, before the title is set.
-    makeControls();
     HID_Unit->OnData = TNotifyEvent(this, &TLydrano::HID_Empfang);
     HID_Unit->OnError = TNotifyEvent(this, &TLydrano::HIDError);
     setWindowTitle(Strings::load(Strings::Id::Title) + QStringLiteral("    ") + SelectedDevice);
