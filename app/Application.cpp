@@ -3,6 +3,7 @@
 #include "app/FontWarmUp.h"
 #include "app/FormLydranoAdresse.h"
 #include "app/Pictures.h"
+#include "app/platform/ProcessMemory.h"
 #include "hid/HIDReader.h"
 
 #include <QApplication>
@@ -62,6 +63,8 @@ int runWindows(const BackendFactory& makeBackend)
 
 int runApplication(int argc, char** argv, const BackendFactory& makeBackend)
 {
+    // First of all: a huge page taken before the call stays.
+    ProcessMemory::declineHugePages();
     FontWarmUp fonts;
     QApplication app(argc, argv);
     // Decoded on a thread of their own until the main window's controls and

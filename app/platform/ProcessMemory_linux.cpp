@@ -1,0 +1,14 @@
+#include "app/platform/ProcessMemory.h"
+
+#include <sys/prctl.h>
+
+namespace ProcessMemory {
+
+bool declineHugePages()
+{
+    // Holds for every later page fault of the process, also in memory mapped
+    // before; a huge page already taken stays.
+    return prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) == 0;
+}
+
+} // namespace ProcessMemory

@@ -1,0 +1,10 @@
+#include "app/platform/ProcessMemory.h"
+
+namespace ProcessMemory {
+
+bool declineHugePages()
+{
+    return false;
+}
+
+} // namespace ProcessMemory
