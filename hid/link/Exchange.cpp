@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <optional>
 
 namespace hidlink {
@@ -30,6 +29,12 @@ constexpr uint16_t PollPauseMs = 20;
 // 256 x 58 = 14848 bytes, far inside a 16-bit length word.
 constexpr int MaxFollowUps = 255;
 constexpr size_t MaxAnswerCollected = (MaxFollowUps + 1) * 2 * MaxWordsPerInputReport;
+
+// The longest output report an exchange sends: W = (OutLen - 7) div 2 may be
+// 255 at most, so OutLen 518.
+constexpr size_t MaxOutputReportLength = DataReportHeader + 2 * MaxBlockWords + 1;
+static_assert((MaxOutputReportLength - DataReportHeader) / 2 == MaxBlockWords
+              && (MaxOutputReportLength + 1 - DataReportHeader) / 2 > MaxBlockWords);
 
 using InputReport = std::array<uint8_t, InputReportSize>;
 
@@ -56,6 +61,8 @@ public:
           payload_(payload.begin(), payload.begin() + std::ptrdiff_t(std::min(payload.size(), 2 * size_t{words})))
     {
     }
+    Run(const Run&) = delete; // out_ points into the run's own buffer
+    Run& operator=(const Run&) = delete;
 
     ExchangeResult exchange()
     {
@@ -64,15 +71,17 @@ public:
         if (auto failed = transfer([&](HidDevice& d) { outLen = d.outputReportByteLength(); }))
             return *failed;
         // No plan at all when W = (OutLen - 7) div 2 is outside 1..255.
-        const std::vector<DataReportPlan> plans = planDataReports(words, wordsPerReport(outLen));
-        if (plans.empty())
+        DataReportPlanner planner(words, wordsPerReport(outLen));
+        if (!planner.usable())
             return Failure::RefusedLength;
         if (payload_.size() < 2 * size_t{words})
             return Failure::PayloadTooShort;
-        out_.assign(static_cast<size_t>(outLen), 0);
+        // A usable W keeps OutLen within the buffer; every report built into
+        // it is zeroed whole first.
+        out_ = std::span(outBuffer_).first(static_cast<size_t>(outLen));
 
         Poll last;
-        for (const DataReportPlan& plan : plans) {
+        for (DataReportPlan plan; planner.next(plan);) {
             if (!buildDataReport(out_, command_, plan, payload_))
                 return Failure::PayloadTooShort;
             if (auto failed = sendAndPoll(last))
@@ -167,7 +176,7 @@ private:
 
     std::optional<Failure> take(const Poll& poll)
     {
-        if (!appendAnswer(std::span<uint8_t>(collected_.get(), MaxAnswerCollected), count_, poll.view.answer))
+        if (!appendAnswer(collected_, count_, poll.view.answer))
             return Failure::AnswerTooLong;
         return std::nullopt;
     }
@@ -180,7 +189,7 @@ private:
             a.kind = Answer::Kind::Measurement;
         else if (last.busy || a.echo == 0xFFFF)
             a.kind = Answer::Kind::Busy;
-        a.bytes.assign(collected_.get(), collected_.get() + count_);
+        a.bytes.assign(collected_.begin(), collected_.begin() + std::ptrdiff_t(count_));
         return a;
     }
 
@@ -189,12 +198,16 @@ private:
     const uint16_t command_;
     const uint16_t words_;
     const std::vector<uint8_t> payload_; // the copy taken at the call
-    std::vector<uint8_t> out_;           // the output report being sent, OutLen bytes
+    // The output report being sent: OutLen bytes of outBuffer_.
+    std::span<uint8_t> out_;
+    std::array<uint8_t, MaxOutputReportLength> outBuffer_;
     // The answer bytes collected: room for the first report and every
-    // follow-up the exchange may ask for, 29 words each.
+    // follow-up the exchange may ask for, 29 words each. In the run itself,
+    // on the stack, not on the heap: a read is a few report transfers, and
+    // allocating and freeing 14848 bytes was a good part of its own work.
     // Left uninitialised: only the count_ bytes appended are ever read, and
-    // zeroing 14848 bytes was a good part of a short read's own work.
-    const std::unique_ptr<uint8_t[]> collected_{new uint8_t[MaxAnswerCollected]};
+    // zeroing them was another part.
+    std::array<uint8_t, MaxAnswerCollected> collected_;
     size_t count_ = 0;
 };
 

@@ -15,27 +15,38 @@ bool usableWordsPerReport(int w)
     return w >= 1 && w <= MaxBlockWords;
 }
 
+DataReportPlanner::DataReportPlanner(uint16_t words, int w)
+    : words_(words), w_(w), last_(usableWordsPerReport(w) ? words / w : -1), remaining_(words)
+{
+}
+
+bool DataReportPlanner::next(DataReportPlan& plan)
+{
+    if (i_ > last_)
+        return false;
+    const int h = i_ < last_ ? w_ : words_ - w_ * last_;
+    plan = {.index = i_,
+            .offset = static_cast<size_t>(2 * w_) * static_cast<size_t>(i_),
+            .words = static_cast<uint8_t>(h),
+            .remaining = static_cast<uint8_t>(std::min(remaining_, 255))};
+    ++i_;
+    inBlock_ += h;
+    if (w_ + inBlock_ > MaxBlockWords) { // one more full report would pass 255 words
+        remaining_ -= inBlock_;
+        inBlock_ = 0;
+    }
+    return true;
+}
+
 std::vector<DataReportPlan> planDataReports(uint16_t words, int w)
 {
     std::vector<DataReportPlan> plans;
-    if (!usableWordsPerReport(w))
+    DataReportPlanner planner(words, w);
+    if (!planner.usable())
         return plans;
-    const int last = words / w;
-    plans.reserve(static_cast<size_t>(last) + 1);
-    int remaining = words; // R: words from the start of the current block to the end
-    int inBlock = 0;       // S: words sent in the current block
-    for (int i = 0; i <= last; ++i) {
-        const int h = i < last ? w : words - w * last;
-        plans.push_back({.index = i,
-                         .offset = static_cast<size_t>(2 * w) * static_cast<size_t>(i),
-                         .words = static_cast<uint8_t>(h),
-                         .remaining = static_cast<uint8_t>(std::min(remaining, 255))});
-        inBlock += h;
-        if (w + inBlock > MaxBlockWords) { // one more full report would pass 255 words
-            remaining -= inBlock;
-            inBlock = 0;
-        }
-    }
+    plans.reserve(static_cast<size_t>(words / w) + 1);
+    for (DataReportPlan plan; planner.next(plan);)
+        plans.push_back(plan);
     return plans;
 }
 

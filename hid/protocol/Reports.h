@@ -69,6 +69,27 @@ struct DataReportPlan {
 //   reports closes at 232 words, leaving 268), 36 in 16 and 17; h 7 in 17.
 std::vector<DataReportPlan> planDataReports(uint16_t words, int w);
 
+// The same plans one at a time, in order, without a list: what an exchange
+// walks through while it sends (planDataReports is built on it).
+//   DataReportPlanner p(63, 29); p.next() -> i0, i1, i2, then nothing
+class DataReportPlanner {
+public:
+    DataReportPlanner(uint16_t words, int w);
+
+    // Whether W is usable; when not, next() gives nothing at all.
+    bool usable() const { return usableWordsPerReport(w_); }
+    // Writes the next plan into plan; false once report L has been given.
+    bool next(DataReportPlan& plan);
+
+private:
+    int words_;
+    int w_;
+    int last_;          // L = words div W
+    int i_ = 0;         // the report next() gives
+    int remaining_;     // R: words from the start of the current block to the end
+    int inBlock_ = 0;   // S: words sent in the current block
+};
+
 // Builds a data report into out (its whole size is OutLen): zeroed, then
 //   00 <cmd hi> <cmd lo> <i & FF> 00 <R> <h> <payload[offset .. offset+2h)>
 // Returns false, leaving out untouched, when out is shorter than 7 + 2h or the
