@@ -50,9 +50,7 @@ void THID_Unit::SendCommand(uint16_t command, std::span<const uint8_t> payload, 
         return;
     }
 
-    const hidlink::ExchangeResult result = hidlink::CommandExchange(CurrentDevice, waiter).run(command, payload, words);
-    const hidlink::Answer* answer = result.answer();
-    const int32_t length = answer ? hidlink::writeAnswerFrame(*answer, Frame) : 0;
+    const int32_t length = hidlink::CommandExchange(CurrentDevice, waiter).runIntoFrame(command, payload, words, Frame);
     if (length <= 0) {
         deliverFailure(*this);
         return;

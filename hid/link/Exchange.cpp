@@ -51,7 +51,8 @@ struct Poll {
 };
 
 // One run of the exchange. Every step returns the failure that ends it, or
-// nothing when the exchange goes on.
+// nothing when the exchange goes on. After a run without failure, kind(),
+// echo() and collected() tell the answer.
 class Run {
 public:
     // Copies the part of payload that the words take (all of it when they
@@ -64,12 +65,12 @@ public:
     Run(const Run&) = delete; // out_ points into the run's own buffer
     Run& operator=(const Run&) = delete;
 
-    ExchangeResult exchange()
+    std::optional<Failure> exchange()
     {
         const uint16_t words = words_;
         int outLen = 0;
         if (auto failed = transfer([&](HidDevice& d) { outLen = d.outputReportByteLength(); }))
-            return *failed;
+            return failed;
         // No plan at all when W = (OutLen - 7) div 2 is outside 1..255.
         DataReportPlanner planner(words, wordsPerReport(outLen));
         if (!planner.usable())
@@ -85,12 +86,17 @@ public:
             if (!buildDataReport(out_, command_, plan, payload_))
                 return Failure::PayloadTooShort;
             if (auto failed = sendAndPoll(last))
-                return *failed;
+                return failed;
         }
         if (auto failed = collect(last))
-            return *failed;
-        return answer(last);
+            return failed;
+        judge(last);
+        return std::nullopt;
     }
+
+    Answer::Kind kind() const { return kind_; }
+    uint16_t echo() const { return echo_; }
+    std::span<const uint8_t> collected() const { return std::span(collected_).first(count_); }
 
 private:
     // One report transfer on the device named now. The transfer's own result
@@ -181,16 +187,16 @@ private:
         return std::nullopt;
     }
 
-    Answer answer(const Poll& last)
+    // The answer's kind, as the last report fetched leaves it.
+    void judge(const Poll& last)
     {
-        Answer a;
-        a.echo = last.view.echo;
-        if (a.echo == CMD_MEASUREMENT)
-            a.kind = Answer::Kind::Measurement;
-        else if (last.busy || a.echo == 0xFFFF)
-            a.kind = Answer::Kind::Busy;
-        a.bytes.assign(collected_.begin(), collected_.begin() + std::ptrdiff_t(count_));
-        return a;
+        echo_ = last.view.echo;
+        if (echo_ == CMD_MEASUREMENT)
+            kind_ = Answer::Kind::Measurement;
+        else if (last.busy || echo_ == 0xFFFF)
+            kind_ = Answer::Kind::Busy;
+        else
+            kind_ = Answer::Kind::Data;
     }
 
     HidDevice* const& device_;
@@ -209,19 +215,13 @@ private:
     // zeroing them was another part.
     std::array<uint8_t, MaxAnswerCollected> collected_;
     size_t count_ = 0;
+    Answer::Kind kind_ = Answer::Kind::Data;
+    uint16_t echo_ = 0;
 };
 
-} // namespace
-
-ExchangeResult CommandExchange::run(uint16_t command, std::span<const uint8_t> payload, uint16_t words)
+int32_t writeFrame(Answer::Kind kind, uint16_t echo, std::span<const uint8_t> bytes, std::span<uint8_t> frame)
 {
-    return Run(device_, waiter_, command, payload, words).exchange();
-}
-
-int32_t writeAnswerFrame(const Answer& answer, std::span<uint8_t> frame)
-{
-    const std::span<const uint8_t> bytes(answer.bytes);
-    switch (answer.kind) {
+    switch (kind) {
     case Answer::Kind::Measurement:
         return buildMeasurementFrame(frame, bytes);
     case Answer::Kind::Busy:
@@ -229,7 +229,32 @@ int32_t writeAnswerFrame(const Answer& answer, std::span<uint8_t> frame)
     case Answer::Kind::Data:
         break;
     }
-    return buildDataFrame(frame, answer.echo, bytes.first(bytes.size() / 2 * 2));
+    return buildDataFrame(frame, echo, bytes.first(bytes.size() / 2 * 2));
+}
+
+} // namespace
+
+ExchangeResult CommandExchange::run(uint16_t command, std::span<const uint8_t> payload, uint16_t words)
+{
+    Run run(device_, waiter_, command, payload, words);
+    if (const auto failed = run.exchange())
+        return *failed;
+    const std::span<const uint8_t> bytes = run.collected();
+    return Answer{run.kind(), run.echo(), std::vector<uint8_t>(bytes.begin(), bytes.end())};
+}
+
+int32_t CommandExchange::runIntoFrame(uint16_t command, std::span<const uint8_t> payload, uint16_t words,
+                                      std::span<uint8_t> frame)
+{
+    Run run(device_, waiter_, command, payload, words);
+    if (run.exchange())
+        return 0;
+    return writeFrame(run.kind(), run.echo(), run.collected(), frame);
+}
+
+int32_t writeAnswerFrame(const Answer& answer, std::span<uint8_t> frame)
+{
+    return writeFrame(answer.kind, answer.echo, answer.bytes, frame);
 }
 
 } // namespace hidlink

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -146,6 +147,8 @@ private slots:
     void writeRoundTrip();
     void endings_data();
     void endings();
+    void successiveAnswers_data();
+    void successiveAnswers();
     void outputReportLengths_data();
     void outputReportLengths();
     void noCurrentDevice();
@@ -314,6 +317,49 @@ void tst_SendCommand::endings()
     const bool dataFrame = frame[0] != 0xFF && frame[0] != 0x05 && frameLength == 2 * (frame[2] << 8 | frame[3]) + 6;
     if (dataFrame)
         QVERIFY(passesCheckin(frame)); // every data frame carries its checksum
+}
+
+// Two exchanges in a row, the second answer shorter or longer than the
+// first: the second frame is exactly its own answer, with no byte of the
+// first one (each exchange collects into a buffer of its own that is not
+// cleared, and reads only what it collected).
+void tst_SendCommand::successiveAnswers_data()
+{
+    QTest::addColumn<int>("firstWords");
+    QTest::addColumn<int>("secondWords");
+    QTest::newRow("60 words (3 reports), then 10 (1 report)") << 60 << 10;
+    QTest::newRow("60 words, then 30 (2 reports, the second with 1 word)") << 60 << 30;
+    QTest::newRow("60 words, then none") << 60 << 0;
+    QTest::newRow("10 words, then 60") << 10 << 60;
+}
+
+void tst_SendCommand::successiveAnswers()
+{
+    QFETCH(int, firstWords);
+    QFETCH(int, secondWords);
+    Rig rig;
+    QVERIFY(rig.select());
+    rig.model().setAnswer(0x0130, std::vector<uint16_t>(size_t(firstWords), 0xA5A5));
+    std::vector<uint16_t> second;
+    for (int i = 0; i < secondWords; ++i)
+        second.push_back(uint16_t(0x0100 + i));
+    rig.model().setAnswer(0x0131, second);
+
+    rig.unit->SendCommand(0x0130, sendBuf(), 0);
+    QCOMPARE(rig.unit->FrameLength, 2 * firstWords + 6);
+    rig.unit->SendCommand(0x0131, sendBuf(), 0);
+
+    Bytes expected{0x01, 0x31, 0x00, uint8_t(secondWords)};
+    for (uint16_t w : second) {
+        expected.push_back(uint8_t(w >> 8));
+        expected.push_back(uint8_t(w));
+    }
+    const uint16_t sum = std::accumulate(expected.begin(), expected.end(), uint16_t{0},
+                                         [](uint16_t a, uint8_t b) { return uint16_t(a + b); });
+    expected.push_back(uint8_t(sum >> 8));
+    expected.push_back(uint8_t(sum));
+    QCOMPARE(rig.unit->FrameLength, int(expected.size()));
+    QCOMPARE(rig.lastFrame(), expected);
 }
 
 void tst_SendCommand::outputReportLengths_data()
