@@ -108,21 +108,6 @@ bool HidDevice::readerRunning() const
     return reader_ && reader_->running();
 }
 
-int HidDevice::outputReportByteLength()
-{
-    return handle_ ? handle_->outputReportLength() : 0;
-}
-
-bool HidDevice::setOutputReport(std::span<const uint8_t> report)
-{
-    return handle_ && handle_->setOutputReport(report);
-}
-
-bool HidDevice::getInputReport(std::span<uint8_t> report)
-{
-    return handle_ && handle_->getInputReport(report);
-}
-
 void HidDevice::startReader()
 {
     if (reader_ || !handle_ || !handle_->readWrite() || !pluggedIn())

@@ -81,10 +81,15 @@ public:
     const DataHandler& onData() const { return handler_; }
     bool readerRunning() const;
 
-    // Report transfers over the control channel (synchronous).
-    int outputReportByteLength();                       // report ID byte included; 0 when unknown
-    bool setOutputReport(std::span<const uint8_t> report); // report[0] = report ID
-    bool getInputReport(std::span<uint8_t> report);        // report[0] = report ID on entry
+    // Report transfers over the control channel (synchronous). Defined here,
+    // straight on the handle: an exchange makes several per command, and a
+    // call of their own in another file only added to each.
+    // Output report length, report ID byte included; 0 when unknown.
+    int outputReportByteLength() { return handle_ ? handle_->outputReportLength() : 0; }
+    // report[0] = report ID.
+    bool setOutputReport(std::span<const uint8_t> report) { return handle_ && handle_->setOutputReport(report); }
+    // report[0] = report ID on entry.
+    bool getInputReport(std::span<uint8_t> report) { return handle_ && handle_->getInputReport(report); }
 
 private:
     friend class HidController;
