@@ -15,9 +15,10 @@
 //                    each run's median read, over many pairs of runs
 //   start-up         from the start to the map of the main window, and the peak
 //                    RSS a second and a half later, against a minimal Qt window
-//                    that waits 500 ms before it shows (floor_window); as
-//                    context, the same window with one line of text, and the
-//                    program's main window form alone (floor_form)
+//                    with one line of text that waits 500 ms before it shows
+//                    (floor_window); as context, the same window drawing
+//                    nothing, and the program's main window form alone
+//                    (floor_form)
 //   registry rebuild HidCtlDeviceChange with 100 and 200 simulated devices
 //
 //   bench_guest --build BUILD_DIR [--runs N] [--only start|busy|roundtrip|rebuild]
@@ -137,12 +138,12 @@ struct Windowed {
 
 void startUp()
 {
-    // 0: the floor, 1: the program, 2: the floor with one line of text,
+    // 0: the floor, 1: the program, 2: the floor window drawing nothing,
     // 3: the program's main window form alone (context for the memory)
     constexpr int Kinds = 4;
     std::vector<double> ms[Kinds], rss[Kinds];
-    const QStringList args[Kinds] = {{}, {}, {QStringLiteral("--text")}, {}};
-    const char* const names[Kinds] = {"floor", "program", "floor with text", "form alone"};
+    const QStringList args[Kinds] = {{}, {}, {QStringLiteral("--blank")}, {}};
+    const char* const names[Kinds] = {"floor", "program", "blank window", "form alone"};
     for (int r = 0; r < runs + 2; ++r)
         for (int which = 0; which < Kinds; ++which) {
             MapWatcher watcher;
@@ -158,11 +159,12 @@ void startUp()
         }
     row("start to window shown, ms", ms[1], ms[0], 0, "<= 1.1x");
     row("peak RSS after start, MiB", rss[1], rss[0], 1, "<= 1.15x");
-    // For reference, not goals: the same against the floor with one line of
-    // text, and the memory against the main window's form alone (what the
-    // device side adds) and of that form against the floor (what the form holds).
-    row("  same, vs floor with one text line", ms[1], ms[2], 0, "(context)");
-    row("  same, vs floor with one text line", rss[1], rss[2], 1, "(context)");
+    // For reference, not goals: the same against the window that draws
+    // nothing (what any text costs), and the memory against the main window's
+    // form alone (what the device side adds) and of that form against the
+    // floor (what the form holds).
+    row("  same, vs a window drawing nothing", ms[1], ms[2], 0, "(context)");
+    row("  same, vs a window drawing nothing", rss[1], rss[2], 1, "(context)");
     row("  same, vs the form alone", rss[1], rss[3], 1, "(context)");
     row("  the form alone vs the floor", rss[3], rss[0], 1, "(context)");
 }

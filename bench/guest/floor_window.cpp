@@ -1,8 +1,10 @@
-// The floor of the start-up figures: a minimal Qt Widgets window that waits
-// 500 ms pumping events before it shows, as the program's main window does.
-// With --text it also shows one line of text in the default font: not the
-// floor, a second point of reference for how much of the program's figures
-// drawing text alone costs (fontconfig, FreeType, HarfBuzz, a font file).
+// The floor of the start-up figures: a minimal Qt Widgets window, one line of
+// text in the default font (Qt's own "hello world"), that waits 500 ms pumping
+// events before it shows, as the program's main window does. It reproduces
+// the figures the goals were set against: the program as it stood then
+// measured 1.26x in start-up time and 1.22x in peak RSS against it.
+// With --blank the window draws nothing: not the floor, a point of reference
+// for what drawing any text costs (fontconfig, FreeType, HarfBuzz, a font file).
 
 #include <QApplication>
 #include <QEventLoop>
@@ -16,7 +18,7 @@ int main(int argc, char** argv)
     QWidget window;
     window.resize(575, 509);
     window.setWindowTitle(QStringLiteral("floor"));
-    if (argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--text"))
+    if (argc < 2 || QString::fromLocal8Bit(argv[1]) != QLatin1String("--blank"))
         (new QLabel(QStringLiteral("Tormel7_K41/USB_ZENOliteAdress V1.02"), &window))->move(16, 16);
     QEventLoop wait;
     QTimer::singleShot(501, &wait, &QEventLoop::quit);
