@@ -13,6 +13,7 @@
 // Everything runs on the main thread. The window is created hidden at start-up
 // and lives until the program ends; closing it only hides it.
 
+#include "common/platform/ZeroedPages.h"
 #include "hid/link/DeviceRegistry.h"
 #include "hid/link/Waiter.h"
 #include "hid/NotifyEvent.h"
@@ -72,7 +73,9 @@ public:
 
     int32_t RxPos = 0;
     int32_t FrameLength = 0;             // 0 = no frame
-    std::array<uint8_t, FrameSize> Frame{};
+    // FrameSize bytes, zero until written; only the pages frames reach are
+    // held in memory.
+    lydrano::ZeroedPages Frame{FrameSize};
 
     // Registry. MatchingDevices, UnopenedInstruments (which the main window
     // names when it has no instrument to offer), CurrentDevice, deviceAt and
