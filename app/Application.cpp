@@ -3,7 +3,7 @@
 #include "app/FontWarmUp.h"
 #include "app/FormLydranoAdresse.h"
 #include "app/Pictures.h"
-#include "app/platform/ProcessMemory.h"
+#include "common/platform/ProcessMemory.h"
 #include "hid/HIDReader.h"
 
 #include <QApplication>

@@ -3,11 +3,11 @@
 // memory only for the pages that are written.
 //
 // For large buffers of which little is ever written (the HID window's frame:
-// 200001 bytes for answers of a few hundred). A zeroed array or calloc clears
-// every byte, and so makes every page resident, whenever the allocator hands
-// out memory it has used before, which glibc does for blocks of this size
-// once its mmap threshold has risen. Fresh pages from the system are zero
-// without being touched.
+// 200001 bytes for answers of a few hundred). A zeroed array clears every
+// byte, and so makes every page resident; calloc does the same whenever the
+// allocator hands out memory it has used before, which glibc does for blocks
+// of this size once its mmap threshold has risen. Fresh pages from the system
+// are zero without being touched.
 //
 // One implementation per platform, chosen by CMake:
 //   ZeroedPages_posix.cpp  an anonymous private mapping (mmap)

@@ -1,4 +1,4 @@
-#include "app/platform/ProcessMemory.h"
+#include "common/platform/ProcessMemory.h"
 
 #include <sys/prctl.h>
 
