@@ -9,6 +9,7 @@
 #include "app/ElasticForm.h"
 #include "app/GroupBoxStyle.h"
 #include "app/Pictures.h"
+#include "app/platform/FixedPitchFont.h"
 #include "hid/HIDReader.h"
 #include "hid/link/MessagePump.h"
 #include "app/UnopenedText.h"
@@ -86,7 +87,7 @@ QFont designFont(Face face, int pixelSize, bool bold)
         break;
     }
     case Face::Fixedsys:
-        font.setFamilies({QStringLiteral("monospace")});
+        font.setFamilies(fixedPitchFamilies());
         font.setStyleHint(QFont::Monospace);
         font.setFixedPitch(true);
         break;

@@ -717,12 +717,20 @@ void tst_MainWindow::instrumentsThatCannotBeOpened_data()
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QStringList>("listed");
 
+    // What gives access: a program that holds the instrument on Windows,
+    // the udev rule on Linux.
+#ifdef Q_OS_WIN
+    const QString fix = QStringLiteral(
+        "Another program is using the instrument. Close that program (another instrument program, "
+        "or a second copy of this one), then unplug the instrument and plug it in again.");
+#else
     const QString fix = QStringLiteral(
         "The udev rule 60-lydrano-instruments.rules gives the instruments to the desktop user. "
         "The package installs it; from the source folder, once built:\n\n"
         "sudo install -m 644 build/packaging/linux/60-lydrano-instruments.rules /etc/udev/rules.d/\n"
         "sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"
         "Then unplug the instrument and plug it in again.");
+#endif
     const SimDeviceSpec tormel = instrumentSpec(QStringLiteral("Tormel7"), QStringLiteral("0042"));
     const SimDeviceSpec zeno = instrumentSpec(QStringLiteral("ZENOlite"));
 
@@ -813,6 +821,9 @@ void tst_MainWindow::instrumentsThatCannotBeOpened()
 // The fix the box gives is the README's, word for word.
 void tst_MainWindow::accessFixIsTheReadmes()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("the fix names commands on Linux only");
+#endif
     QFile readme(QStringLiteral(LYDRANO_SOURCE_DIR "/README.md"));
     QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString text = QString::fromUtf8(readme.readAll());

@@ -162,7 +162,8 @@ void tst_WindowFile::openRefusesFileAndKeepsEdits_data()
     QTest::newRow("a sixth line") << "1\n2\n3\n4\n5\n6\n"_ba << u": line 6: a header has five lines"_s;
     QTest::newRow("broken UTF-8") << "a\nb\nxy\xFFz\n"_ba << u": line 3, column 3: not UTF-8 text"_s;
     QTest::newRow("control character") << "a\x01\n"_ba << u": line 1, column 2: control character U+0001"_s;
-    QTest::newRow("no such file") << "(none)"_ba << u": No such file or directory"_s;
+    // The reason is the system's own text ("No such file or directory" on Linux).
+    QTest::newRow("no such file") << "(none)"_ba << QString();
 }
 
 void tst_WindowFile::openRefusesFileAndKeepsEdits()
@@ -174,7 +175,12 @@ void tst_WindowFile::openRefusesFileAndKeepsEdits()
         writeFile(path, content);
     const QStringList before = f->edits();
     useKey(Qt::Key_O, path);
-    const QString expected = content == "(none)" ? u"cannot read "_s + path + reason : path + reason;
+    QString expected = path + reason;
+    if (content == "(none)") {
+        QFile missing(path);
+        QVERIFY(!missing.open(QIODevice::ReadOnly));
+        expected = u"cannot read "_s + path + u": "_s + missing.errorString();
+    }
     QCOMPARE(f->boxes().texts(), QStringList{expected});
     QCOMPARE(f->boxes().boxes().first().caption, u"Fehler"_s);
     QCOMPARE(f->boxes().boxes().first().icon, QMessageBox::Critical);
