@@ -50,9 +50,45 @@ int firstDifferentLine(const std::vector<uint8_t>& frame, const WritePayload& se
     return 0;
 }
 
+// The result column and the message of a write that was not acknowledged:
+// what the instrument may hold follows from how far its data reports got.
+std::pair<const char*, QString> writeNotDone(const WriteResult& w, const QString& stopName)
+{
+    if (w.status == LinkStatus::Stopped) {
+        switch (w.reached) {
+        case WriteReach::Nothing:
+            return {"not written", QStringLiteral("write stopped by %1 before anything was sent: not written").arg(stopName)};
+        case WriteReach::Part:
+            return {"stopped", QStringLiteral("write stopped by %1 part way: the instrument may hold old and new lines "
+                                              "mixed; write it again").arg(stopName)};
+        case WriteReach::All:
+            break;
+        }
+        return {"stopped", QStringLiteral("write stopped by %1 before the instrument acknowledged it: it may hold the "
+                                          "old lines or the new ones; read it to see").arg(stopName)};
+    }
+    const char* result = w.status == LinkStatus::AccessRefused ? "no access" : "failed";
+    const QString failed = QStringLiteral("write failed: ") + w.message;
+    switch (w.reached) {
+    case WriteReach::Nothing: return {result, failed};
+    case WriteReach::Part:
+        return {result, failed + QStringLiteral("; the instrument may hold old and new lines mixed: write it again")};
+    case WriteReach::All: break;
+    }
+    return {result, failed + QStringLiteral("; the instrument may hold the new lines: read it to see")};
+}
+
 } // namespace
 
-CliRunner::CliRunner(AddressLink& link, CliConsole console) : link_(link), io_(console) {}
+CliRunner::CliRunner(AddressLink& link, CliConsole console, StopCauseQuery stopCause)
+    : link_(link), io_(console), stopCause_(std::move(stopCause))
+{
+}
+
+StopCause CliRunner::stopCause() const
+{
+    return stopCause_ ? stopCause_() : StopCause{};
+}
 
 // Results printed so far go out first, so that on a terminal a message
 // stands after the result lines it concerns.
@@ -146,8 +182,10 @@ ExitStatus CliRunner::read(const Arguments& a)
     if (!target->accessible)
         return fail(ExitStatus::AccessRefused, QStringLiteral("%1: no access: %2").arg(target->name, target->accessFix));
     const ReadResult r = link_.read(*target);
-    if (r.status == LinkStatus::Stopped)
-        return fail(ExitStatus::Interrupted, QStringLiteral("%1: read stopped by Ctrl+C; nothing was changed").arg(target->name));
+    if (r.status == LinkStatus::Stopped) {
+        const StopCause stop = stopCause();
+        return fail(stop.status, QStringLiteral("%1: read stopped by %2; nothing was changed").arg(target->name, stop.name));
+    }
     if (r.status != LinkStatus::Ok)
         return fail(statusOf(r.status), QStringLiteral("%1: read failed: %2").arg(target->name, r.message));
     if (commandWord(r.frame) != hidprotocol::CMD_READ_ADDRESS)
@@ -222,7 +260,7 @@ ExitStatus CliRunner::write(const Arguments& a)
         return fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected"));
     for (auto target = present.begin(); target != present.end(); ++target) {
         const ExitStatus one = writeOne(*target, lines, a.align);
-        if (one == ExitStatus::Interrupted)
+        if (one == ExitStatus::Interrupted || one == ExitStatus::Terminated)
             return stoppedBefore(target + 1, present.end());
         if (status == ExitStatus::Ok)
             status = one;
@@ -242,18 +280,16 @@ ExitStatus CliRunner::writeOne(const InstrumentEntry& target, const AddrLineText
 
     const WritePayload payload = WriteFormat::payload(aligned, align, target.name);
     const WriteResult w = link_.write(target, payload);
-    if (w.status == LinkStatus::Stopped)
-        return report("stopped", ExitStatus::Interrupted,
-                      QStringLiteral("write stopped by Ctrl+C before the instrument acknowledged it: it may hold the "
-                                     "old lines or the new ones; read it to see"));
-    if (w.status != LinkStatus::Ok)
-        return report(w.status == LinkStatus::AccessRefused ? "no access" : "failed", statusOf(w.status),
-                      QStringLiteral("write failed: ") + w.message);
+    if (w.status != LinkStatus::Ok) {
+        const auto [result, message] = writeNotDone(w, stopCause().name);
+        return report(result, w.status == LinkStatus::Stopped ? stopCause().status : statusOf(w.status), message);
+    }
 
     const ReadResult r = link_.read(target);
     if (r.status == LinkStatus::Stopped)
-        return report("stopped", ExitStatus::Interrupted,
-                      QStringLiteral("written and acknowledged, but Ctrl+C stopped the read-back: not verified"));
+        return report("stopped", stopCause().status,
+                      QStringLiteral("written and acknowledged, but %1 stopped the read-back: not verified")
+                          .arg(stopCause().name));
     if (r.status != LinkStatus::Ok)
         return report("not verified", ExitStatus::NotVerified, QStringLiteral("written, but the read-back failed: ") + r.message);
     if (commandWord(r.frame) != hidprotocol::CMD_READ_ADDRESS)
@@ -264,14 +300,15 @@ ExitStatus CliRunner::writeOne(const InstrumentEntry& target, const AddrLineText
     return report("verified", ExitStatus::Ok, {});
 }
 
-// After a Ctrl+C in a write --all: names the instruments left untouched.
+// After a stop in a write --all: names the instruments left untouched.
 ExitStatus CliRunner::stoppedBefore(std::vector<InstrumentEntry>::const_iterator rest,
                                     std::vector<InstrumentEntry>::const_iterator end)
 {
+    const ExitStatus status = stopCause().status;
     QStringList names;
     for (; rest != end; ++rest)
         names.append(rest->name);
     if (!names.isEmpty())
-        fail(ExitStatus::Interrupted, QStringLiteral("not written: ") + names.join(QStringLiteral(", ")));
-    return ExitStatus::Interrupted;
+        fail(status, QStringLiteral("not written: ") + names.join(QStringLiteral(", ")));
+    return status;
 }

@@ -16,9 +16,11 @@
 // With --all every instrument is tried and reported, and the exit status is
 // that of the first one that failed.
 //
-// A call that the link reports Stopped (Ctrl+C) ends the run there with
-// Interrupted: the message says what the instrument may hold, and --all
-// writes no further instrument but names those it left untouched.
+// A call that the link reports Stopped (Ctrl+C, SIGTERM) ends the run there
+// with Interrupted (Terminated): the message says what the instrument may
+// hold, and --all writes no further instrument but names those it left
+// untouched. A write that failed says the same: nothing written, old and new
+// lines mixed, or the new lines perhaps stored (WriteReach).
 
 #include "tools/lydrano-address/AddressLink.h"
 #include "tools/lydrano-address/CliArguments.h"
@@ -28,15 +30,26 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <functional>
+
 struct CliConsole {
     QTextStream& out; // results
     QTextStream& err; // messages
     QIODevice* in = nullptr; // standard input, for --file -; nullptr: none
 };
 
+// What stopped a call the link reports Stopped, for its message and the
+// exit status.
+struct StopCause {
+    QString name = QStringLiteral("Ctrl+C");
+    ExitStatus status = ExitStatus::Interrupted;
+};
+
 class CliRunner {
 public:
-    CliRunner(AddressLink& link, CliConsole console);
+    using StopCauseQuery = std::function<StopCause()>;
+    // stopCause: asked when a call was stopped; without it, Ctrl+C.
+    CliRunner(AddressLink& link, CliConsole console, StopCauseQuery stopCause = {});
 
     // The arguments after the program name.
     ExitStatus run(const QStringList& args);
@@ -55,6 +68,9 @@ private:
     std::optional<InstrumentEntry> choose(const std::vector<InstrumentEntry>& present, const QString& selector,
                                           ExitStatus& status);
 
+    StopCause stopCause() const;
+
     AddressLink& link_;
     CliConsole io_;
+    StopCauseQuery stopCause_;
 };

@@ -2,7 +2,7 @@
 
 namespace CliUsage {
 
-const std::array<StatusText, 9> ExitStatuses{{
+const std::array<StatusText, 10> ExitStatuses{{
     {ExitStatus::Ok, "all went well (every write read back and verified)"},
     {ExitStatus::Usage, "usage error, or more than one instrument and none chosen"},
     {ExitStatus::NoInstrument, "no instrument connected, or none matches --device"},
@@ -12,6 +12,7 @@ const std::array<StatusText, 9> ExitStatuses{{
     {ExitStatus::NotVerified, "written, but the read-back failed or differs"},
     {ExitStatus::FileError, "--file could not be read or --output not written"},
     {ExitStatus::Interrupted, "stopped by Ctrl+C; the message says what the instrument may hold"},
+    {ExitStatus::Terminated, "stopped by SIGTERM, as by Ctrl+C"},
 }};
 
 QString helpText()

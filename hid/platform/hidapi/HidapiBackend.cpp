@@ -29,9 +29,11 @@
 #include "hid/platform/hidapi/DeviceNode.h"
 #include "hid/platform/hidapi/InputReader.h"
 #include "hid/platform/hidapi/NodeAccess.h"
+#include "hid/platform/hidapi/NodeLock.h"
 
 #include <hidapi.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
@@ -74,8 +76,9 @@ std::vector<uint8_t> readReportDescriptor([[maybe_unused]] hid_device* device,
 
 class HidapiHandle : public DeviceHandle {
 public:
-    HidapiHandle(std::unique_ptr<InputReader> reader, hid_device* control, ReportDescriptorSummary descriptor)
-        : reader_(std::move(reader)), control_(control), descriptor_(descriptor)
+    HidapiHandle(std::unique_ptr<InputReader> reader, hid_device* control, ReportDescriptorSummary descriptor,
+                 std::unique_ptr<NodeLock> lock)
+        : reader_(std::move(reader)), control_(control), descriptor_(descriptor), lock_(std::move(lock))
     {
     }
     ~HidapiHandle() override { hid_close(control_); }
@@ -110,10 +113,18 @@ public:
 #endif
     }
 
-    bool getInputReport(std::span<uint8_t> report) override
+    // hidapi answers the bytes the device delivered, report ID included (on
+    // hidraw the kernel's count; hidapi counts the 0 of a device without IDs).
+    int getInputReport(std::span<uint8_t> report) override
     {
-        return !report.empty() && hid_get_input_report(control_, report.data(), report.size()) >= 0;
+        if (report.empty())
+            return -1;
+        const int n = hid_get_input_report(control_, report.data(), report.size());
+        return n < 0 ? -1 : std::min(n, int(report.size()));
     }
+
+    bool lockExclusive() override { return lock_->tryLock(); }
+    void unlockExclusive() override { lock_->unlock(); }
 
     int outputReportLength() override { return descriptor_.outputReportLength; }
 
@@ -124,6 +135,7 @@ private:
     const std::unique_ptr<InputReader> reader_;
     hid_device* const control_;
     const ReportDescriptorSummary descriptor_;
+    const std::unique_ptr<NodeLock> lock_;
 };
 
 class HidapiBackend : public Backend {
@@ -169,7 +181,7 @@ public:
         if (!control)
             return OpenResult::refused(openFailureOf(path));
         const auto descriptor = parseReportDescriptor(readReportDescriptor(control, path));
-        return {std::make_unique<HidapiHandle>(std::move(reader), control, descriptor)};
+        return {std::make_unique<HidapiHandle>(std::move(reader), control, descriptor, nodeLock(path))};
     }
 
     void setChangeCallback(std::function<void()> callback) override { callback_ = std::move(callback); }

@@ -269,7 +269,8 @@ void TestCliRunner::writeAllReportsEach()
                     "Tormel7 (Serial=A0042)\t/dev/hidraw4\tfailed\n"
                     "Tormel7\t/dev/hidraw5\tverified\n"_s);
     QCOMPARE(r.err, u"lydrano-address: ZENOlite K41 (Serial=0815): written, but the read-back differs on line 1\n"
-                    "lydrano-address: Tormel7 (Serial=A0042): write failed: the instrument answered FF FF\n"_s);
+                    "lydrano-address: Tormel7 (Serial=A0042): write failed: the instrument answered FF FF; the "
+                    "instrument may hold the new lines: read it to see\n"_s);
     QCOMPARE(slot(link.at(u"/dev/hidraw5"_s), 0), u"abc"_s);
 }
 
