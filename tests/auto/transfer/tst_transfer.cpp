@@ -116,6 +116,8 @@ private slots:
     void noFrameEndedByCancel();
     void answerLongerThanTheCopy_data();
     void answerLongerThanTheCopy();
+    void untrustedAnswer_data();
+    void untrustedAnswer();
     void secondOperationAfterCancel();
     void operationsNestAtMostThreeDeep();
     void cancelledReadKeepsTheEdits();
@@ -491,6 +493,45 @@ void tst_Transfer::answerLongerThanTheCopy()
     } else {
         QCOMPARE(f->edits()[0], u"ABABABABABABABABABABABAB"_s);
     }
+    QVERIFY(idle());
+}
+
+void tst_Transfer::untrustedAnswer_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("fault"); // short | held
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("reportsSent");
+    QTest::newRow("read, input reports of 10 bytes") << false << u"short"_s << u" Error !"_s << 1;
+    QTest::newRow("write, input reports of 10 bytes: acknowledged in 5") << true << u"short"_s << u" OK "_s << 3;
+    QTest::newRow("read, held by another program") << false << u"held"_s << u" Error !"_s << 0;
+    QTest::newRow("write, held by another program") << true << u"held"_s << u" Fehler !"_s << 0;
+}
+
+// An instrument whose input reports are shorter than the words they declare
+// gives no lines (the missing bytes would read as zeros and pass the
+// checksum); one that another program holds is not spoken to at all. The
+// acknowledgement of a write declares no words, so 10 bytes hold it whole.
+void tst_Transfer::untrustedAnswer()
+{
+    QFETCH(bool, write);
+    QFETCH(QString, fault);
+    QFETCH(QString, status);
+    QFETCH(int, reportsSent);
+    QVERIFY(start());
+    auto& model = f->instrument(0).model();
+    model.addressBlock() = block({"ABC Messtechnik", "Lindenweg 27", "31608 Tannwiesen", "", ""});
+    if (fault == u"short"_s)
+        model.faults().inputReportBytes = 10;
+    else
+        f->instrument(0).device().spec().heldElsewhere = true;
+    f->setEdits({u"kept"_s});
+    (write ? f->ui().Adresse_schreiben : f->ui().Adresse_lesen)->click();
+
+    QCOMPARE(f->ui().Status->text(), status);
+    QCOMPARE(int(model.received().size()), reportsSent);
+    QCOMPARE(f->edits()[0], u"kept"_s);
+    QVERIFY(!f->instrument(0).device().locked());
     QVERIFY(idle());
 }
 
