@@ -24,8 +24,8 @@ std::variant<QByteArray, QString> bounded(const QString& name, QByteArray conten
 }
 
 // Why the last write of `file` failed. Qt 6.4 reports a write that fails
-// after a part of it went out (a disk that fills up on the way, a size
-// limit) as "Unknown error"; errno, cleared before it, still holds the
+// after a part of it went out (under a size limit the first bytes fit) as
+// "Unknown error"; errno, cleared before the write, still holds the
 // system's reason then. Where the file layer does not set errno (Windows),
 // Qt's text stands.
 QString writeFailure(const QFileDevice& file, int error)
