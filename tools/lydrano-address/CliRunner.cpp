@@ -3,9 +3,7 @@
 #include "tools/lydrano-address/CliReports.h"
 #include "tools/lydrano-address/CliUsage.h"
 #include "hid/protocol/Commands.h"
-#include "app/address/HeaderFile.h"
-
-#include <QFile>
+#include "app/address/HeaderFileIo.h"
 
 #include <algorithm>
 
@@ -192,16 +190,27 @@ ExitStatus CliRunner::read(const Arguments& a)
         return fail(ExitStatus::TransferFailed, QStringLiteral("%1: read failed: the answer is not an address").arg(target->name));
 
     const AddressBlock::Decoded decoded = AddressBlock::decode(r.frame);
+    if (a.output == QLatin1String("-"))
+        return headerToStandardOutput(decoded.lines);
     if (a.json)
         io_.out << QString::fromUtf8(CliReports::readJson(*target, decoded));
     else
         io_.out << CliReports::readText(*target, decoded);
     if (!a.output.isEmpty()) {
-        QFile file(a.output);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(HeaderFile::serialize(decoded.lines)) < 0
-            || !file.flush())
-            return fail(ExitStatus::FileError, QStringLiteral("cannot write %1: %2").arg(a.output, file.errorString()));
+        if (const auto refusal = HeaderFileIo::save(a.output, HeaderLines::toText(decoded.lines)))
+            return fail(refusal->lineRefused ? ExitStatus::LineRefused : ExitStatus::FileError, refusal->message);
     }
+    return ExitStatus::Ok;
+}
+
+// read --output -: standard output carries the header file alone, so that it
+// can be piped on; the result lines are left out.
+ExitStatus CliRunner::headerToStandardOutput(const AddrLineTexts& lines)
+{
+    const auto file = HeaderFile::fileFor(HeaderLines::toText(lines));
+    if (const auto* error = std::get_if<LineError>(&file))
+        return fail(ExitStatus::LineRefused, QStringLiteral("header not written to standard output: ") + error->text());
+    io_.out << QString::fromUtf8(std::get<QByteArray>(file));
     return ExitStatus::Ok;
 }
 
@@ -210,22 +219,16 @@ std::optional<AddrLineTexts> CliRunner::linesToWrite(const Arguments& a, ExitSta
     std::variant<AddrLineTexts, LineError> lines;
     QString where;
     if (!a.file.isEmpty()) {
-        QByteArray content;
-        if (a.file == QLatin1String("-")) {
-            if (!io_.in) {
-                status = fail(ExitStatus::FileError, QStringLiteral("no standard input"));
-                return std::nullopt;
-            }
-            content = io_.in->readAll();
-        } else {
-            QFile file(a.file);
-            if (!file.open(QIODevice::ReadOnly)) {
-                status = fail(ExitStatus::FileError, QStringLiteral("cannot read %1: %2").arg(a.file, file.errorString()));
-                return std::nullopt;
-            }
-            content = file.readAll();
+        if (a.file == QLatin1String("-") && !io_.in) {
+            status = fail(ExitStatus::FileError, QStringLiteral("no standard input"));
+            return std::nullopt;
         }
-        lines = HeaderFile::parse(content);
+        const auto content = a.file == QLatin1String("-") ? HeaderFileIo::read(*io_.in, a.file) : HeaderFileIo::read(a.file);
+        if (const auto* error = std::get_if<QString>(&content)) {
+            status = fail(ExitStatus::FileError, *error);
+            return std::nullopt;
+        }
+        lines = HeaderFile::parse(std::get<QByteArray>(content));
         where = a.file + QStringLiteral(": ");
     } else {
         lines = HeaderLines::toBytes(a.lines);

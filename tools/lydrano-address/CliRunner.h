@@ -16,6 +16,11 @@
 // With --all every instrument is tried and reported, and the exit status is
 // that of the first one that failed.
 //
+// read --output FILE saves the lines read as a header file the way the
+// window's Save does: a line the file cannot hold is refused (LineRefused),
+// and a failed write keeps the old file (FileError). --output - writes the
+// header file to standard output instead of the result lines.
+//
 // A call that the link reports Stopped (Ctrl+C, SIGTERM) ends the run there
 // with Interrupted (Terminated): the message says what the instrument may
 // hold, and --all writes no further instrument but names those it left
@@ -58,6 +63,7 @@ private:
     ExitStatus list(const CliArguments::Arguments& a);
     void tellAccessFix(const std::vector<InstrumentEntry>& present);
     ExitStatus read(const CliArguments::Arguments& a);
+    ExitStatus headerToStandardOutput(const AddrLineTexts& lines);
     ExitStatus write(const CliArguments::Arguments& a);
     ExitStatus writeOne(const InstrumentEntry& target, const AddrLineTexts& aligned, WriteFormat::Align align);
 

@@ -1,17 +1,21 @@
 // The command runner against a fake link: which instrument it picks, what it
-// reads and writes, the read-back check, --all, what goes to standard output
-// and to standard error, and the exit status of each way a command ends.
+// reads and writes, the read-back check, --all, the header files it reads
+// and saves, what goes to standard output and to standard error, and the
+// exit status of each way a command ends.
 
 #include "tools/lydrano-address/CliReports.h"
 #include "tools/lydrano-address/CliRunner.h"
 #include "tests/auto/address_cli/FakeLink.h"
 #include "app/address/HeaderFile.h"
+#include "tests/auto/address_fixture/FileSizeLimit.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,7 +63,12 @@ private slots:
     void refusedLinesAreNamed();
     void readToFileThenWriteIt();
     void fileFromStandardInput();
+    void standardInputIsBounded();
     void fileErrorsNameTheFile();
+    void outputRefusedKeepsOldFile_data();
+    void outputRefusedKeepsOldFile();
+    void outputToStandardOutput_data();
+    void outputToStandardOutput();
     void helpAndVersion();
 };
 
@@ -141,6 +150,8 @@ void TestCliRunner::exitStatus_data()
         << QStringList{"/dev/hidraw4", "/dev/hidraw5"} << "read-back differs";
     QTest::newRow("write, file missing") << "one" << none << QStringList{"write", "--file", "/nonexistent/h.txt"} << file
                                          << none << "cannot read /nonexistent/h.txt";
+    QTest::newRow("write, file is a device") << "one" << none << QStringList{"write", "--file", "/dev/zero"} << file << none
+                                             << "cannot read /dev/zero: not a regular file";
     QTest::newRow("read, output not writable") << "one" << none << QStringList{"read", "--output", "/nonexistent/h.txt"}
                                                << file << h3 << "cannot write /nonexistent/h.txt";
 }
@@ -322,6 +333,21 @@ void TestCliRunner::fileFromStandardInput()
     QCOMPARE(slot(link.at(u"/dev/hidraw3"_s), 1), u"zwei"_s);
 }
 
+// Standard input from /dev/zero: refused after a header's bound, not read
+// to the end.
+void TestCliRunner::standardInputIsBounded()
+{
+    FakeLink link = makeRig(u"one"_s);
+    QBuffer in;
+    in.setData(QByteArray(64 * 1024, '\0'));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const Run r = run(link, {"write", "--file", "-"}, &in);
+    QCOMPARE(r.status, ExitStatus::FileError);
+    QCOMPARE(r.err, u"lydrano-address: cannot read -: longer than a header can be\n"_s);
+    QVERIFY2(in.pos() <= 4097, qPrintable(QString::number(in.pos())));
+    QCOMPARE(link.touched(), QStringList());
+}
+
 void TestCliRunner::fileErrorsNameTheFile()
 {
     QTemporaryDir dir;
@@ -335,6 +361,87 @@ void TestCliRunner::fileErrorsNameTheFile()
     QCOMPARE(r.status, ExitStatus::LineRefused);
     QCOMPARE(r.err, u"lydrano-address: "_s + path + u": line 6: a header has five lines\n"_s);
     QCOMPARE(link.touched(), QStringList());
+}
+
+// read --output saves as the window's Save does: a line the file cannot
+// hold is refused, a write that fails keeps the old file; the result lines
+// are printed all the same.
+void TestCliRunner::outputRefusedKeepsOldFile_data()
+{
+    QTest::addColumn<QByteArray>("line2"); // as the instrument stores it
+    QTest::addColumn<int>("sizeLimit");    // bytes a file may grow to during the read; 0: none
+    QTest::addColumn<ExitStatus>("status");
+    QTest::addColumn<QString>("message"); // %1: the path
+    QTest::newRow("line break in a line") << "b\nc"_ba << 0 << ExitStatus::LineRefused
+                                          << u"%1 not saved: line 2, column 2: control character U+000A"_s;
+    QTest::newRow("another control character") << "b\x01"_ba << 0 << ExitStatus::LineRefused
+                                                  << u"%1 not saved: line 2, column 2: control character U+0001"_s;
+    QTest::newRow("disk full") << "b"_ba << 4 << ExitStatus::FileError << u"cannot write %1: File too large"_s;
+}
+
+void TestCliRunner::outputRefusedKeepsOldFile()
+{
+    QFETCH(QByteArray, line2);
+    QFETCH(int, sizeLimit);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"header.txt"_s);
+    const QByteArray old = "old\n\n\n\n\n"_ba;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    FakeLink link = makeRig(u"one"_s);
+    link.at(u"/dev/hidraw3"_s).stored = blockOf({"a", line2.toStdString(), "", "", ""});
+    Run r{};
+    if (sizeLimit > 0) {
+        FileSizeLimit limit{rlim_t(sizeLimit)};
+        QVERIFY(limit.active());
+        r = run(link, {"read", "--output", path});
+    } else {
+        r = run(link, {"read", "--output", path});
+    }
+    QTEST(r.status, "status");
+    QCOMPARE(r.err, u"lydrano-address: "_s + message.arg(path) + u"\n"_s);
+    QVERIFY2(r.out.startsWith(u"instrument: ZENOlite K41 (Serial=0815)\n"_s), qPrintable(r.out));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"header.txt"_s});
+}
+
+// --output - puts the header file on standard output in place of the
+// result lines, and makes no file named "-".
+void TestCliRunner::outputToStandardOutput_data()
+{
+    QTest::addColumn<QByteArray>("line2"); // as the instrument stores it
+    QTest::addColumn<ExitStatus>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("the header file") << "Gr\xFC\xDF" "e \x80"_ba << ExitStatus::Ok << u"Q V T GmbH\nGrüße €\n\n\n\n"_s
+                                     << QString();
+    QTest::newRow("a line it cannot hold") << "b\nc"_ba << ExitStatus::LineRefused << QString()
+                                           << u"lydrano-address: header not written to standard output: line 2, column 2: "
+                                              "control character U+000A\n"_s;
+}
+
+void TestCliRunner::outputToStandardOutput()
+{
+    QFETCH(QByteArray, line2);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    FakeLink link = makeRig(u"one"_s);
+    link.at(u"/dev/hidraw3"_s).stored = blockOf({"\x1E" "Q V T GmbH", line2.toStdString(), "", "", ""});
+    const Run r = run(link, {"read", "--output", "-"});
+    QTEST(r.status, "status");
+    QTEST(r.out, "out");
+    QTEST(r.err, "err");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 // Help and version on standard output, status 0, no instrument asked.
