@@ -54,8 +54,9 @@ QString helpText()
     for (const StatusText& s : ExitStatuses)
         text += QStringLiteral("  %1  %2\n").arg(code(s.status), 3).arg(QLatin1String(s.meaning));
     text += QStringLiteral("With --all, the status of the first instrument that failed; Ctrl+C stops\n"
-                           "the run there and writes no further instrument (a second Ctrl+C ends the\n"
-                           "program at once).\n");
+                           "the run there and writes no further instrument. A write is never cut short\n"
+                           "between its data reports: the stop waits until the last one is out. A\n"
+                           "second Ctrl+C ends the program at once.\n");
     return text;
 }
 
