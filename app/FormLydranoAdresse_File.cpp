@@ -90,12 +90,12 @@ void TLydrano::OpenHeaderExecute(QObject*)
         return;
     const auto content = readAll(path);
     if (const auto* error = std::get_if<QString>(&content)) {
-        Dialogs::showFileError(*error);
+        Dialogs::showFileError(this, *error);
         return;
     }
     const auto lines = HeaderFile::parse(std::get<QByteArray>(content));
     if (const auto* error = std::get_if<LineError>(&lines)) {
-        Dialogs::showFileError(path + QStringLiteral(": ") + error->text());
+        Dialogs::showFileError(this, path + QStringLiteral(": ") + error->text());
         return;
     }
     const auto edits = addressEdits();
@@ -113,11 +113,11 @@ void TLydrano::SaveHeaderExecute(QObject*)
         texts.append(edit->text());
     const auto lines = HeaderLines::toBytes(texts);
     if (const auto* error = std::get_if<LineError>(&lines)) {
-        Dialogs::showFileError(QStringLiteral("%1 not saved: %2").arg(path, error->text()));
+        Dialogs::showFileError(this, QStringLiteral("%1 not saved: %2").arg(path, error->text()));
         return;
     }
     if (const auto error = writeAll(path, HeaderFile::serialize(std::get<AddrLineTexts>(lines))))
-        Dialogs::showFileError(*error);
+        Dialogs::showFileError(this, *error);
 }
 
 } // namespace FormLydranoAdresse

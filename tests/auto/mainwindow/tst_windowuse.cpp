@@ -243,7 +243,8 @@ void tst_WindowUse::closingWithDeviceErrorOpenEndsProgram_data()
 // is open and unanswered, and the user clicks Exit or the close box of the
 // title bar. The Exit click goes in through the window system, as the user's
 // does. The window system hands its close request only to a window that no
-// modal window blocks; so the box must block none. The loop ends.
+// modal window blocks; so the box must block none. The loop ends. The box
+// belongs to the main window, so that a click there does not hide it.
 void tst_WindowUse::closingWithDeviceErrorOpenEndsProgram()
 {
     QFETCH(QString, text);
@@ -251,10 +252,12 @@ void tst_WindowUse::closingWithDeviceErrorOpenEndsProgram()
     QVERIFY(f->start({u"ZENOlite K41"_s}));
     f->boxes().answer = false;
     bool blocked = false;
+    bool owned = false;
     f->boxes().beforeAnswer = [&](QMessageBox* box) {
         if (box->text() != text)
             return;
         blocked = QGuiApplication::modalWindow() != nullptr;
+        owned = box->parentWidget() == &f->window();
         QToolButton* exit = f->ui().SpeedButtonExit;
         if (byExit)
             QTest::mouseClick(f->window().windowHandle(), Qt::LeftButton, {}, exit->mapTo(&f->window(), exit->rect().center()));
@@ -282,6 +285,7 @@ void tst_WindowUse::closingWithDeviceErrorOpenEndsProgram()
     QVERIFY(f->boxes().texts().contains(text));
     QCOMPARE(rc, 0);
     QVERIFY(!blocked);
+    QVERIFY(owned);
     QVERIFY(CancelRequested);
     QVERIFY(!f->window().isVisible());
 }
