@@ -68,12 +68,12 @@ void TLydrano::OpenHeaderExecute(QObject*)
         return;
     const auto content = HeaderFileIo::read(path);
     if (const auto* error = std::get_if<QString>(&content)) {
-        Dialogs::showFileError(*error);
+        Dialogs::showFileError(this, *error);
         return;
     }
     const auto lines = HeaderFile::parse(std::get<QByteArray>(content));
     if (const auto* error = std::get_if<LineError>(&lines)) {
-        Dialogs::showFileError(path + QStringLiteral(": ") + error->text());
+        Dialogs::showFileError(this, path + QStringLiteral(": ") + error->text());
         return;
     }
     const auto edits = addressEdits();
@@ -90,7 +90,7 @@ void TLydrano::SaveHeaderExecute(QObject*)
     for (const QLineEdit* edit : addressEdits())
         texts.append(edit->text());
     if (const auto refusal = HeaderFileIo::save(path, texts))
-        Dialogs::showFileError(refusal->message);
+        Dialogs::showFileError(this, refusal->message);
 }
 
 } // namespace FormLydranoAdresse

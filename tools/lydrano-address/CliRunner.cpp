@@ -2,6 +2,7 @@
 
 #include "tools/lydrano-address/CliReports.h"
 #include "tools/lydrano-address/CliUsage.h"
+#include "tools/lydrano-address/TerminalText.h"
 #include "hid/protocol/Commands.h"
 #include "app/address/HeaderFileIo.h"
 
@@ -139,7 +140,7 @@ void CliRunner::tellAccessFix(const std::vector<InstrumentEntry>& present)
     QString fix;
     for (const InstrumentEntry& i : present) {
         if (!i.accessible) {
-            names.append(i.name);
+            names.append(TerminalText::escaped(i.name));
             fix = i.accessFix;
         }
     }
@@ -157,16 +158,17 @@ std::optional<InstrumentEntry> CliRunner::choose(const std::vector<InstrumentEnt
     }
     if (matches.size() == 1)
         return matches.front();
+    const QString asked = TerminalText::escaped(selector);
     if (matches.empty()) {
         status = selector.isEmpty() ? fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected"))
-                                    : fail(ExitStatus::NoInstrument, QStringLiteral("no instrument '%1'").arg(selector));
+                                    : fail(ExitStatus::NoInstrument, QStringLiteral("no instrument '%1'").arg(asked));
         return std::nullopt;
     }
     QStringList nodes;
     for (const InstrumentEntry& i : matches)
-        nodes.append(i.name + QStringLiteral(" at ") + i.node);
+        nodes.append(TerminalText::escaped(i.name) + QStringLiteral(" at ") + TerminalText::escaped(i.node));
     const QString what = selector.isEmpty() ? QStringLiteral("%1 instruments connected").arg(matches.size())
-                                            : QStringLiteral("'%1' matches %2 instruments").arg(selector).arg(matches.size());
+                                            : QStringLiteral("'%1' matches %2 instruments").arg(asked).arg(matches.size());
     status = fail(ExitStatus::Usage, QStringLiteral("%1 (%2); choose one with --device").arg(what, nodes.join(QStringLiteral(", "))));
     return std::nullopt;
 }
@@ -177,17 +179,18 @@ ExitStatus CliRunner::read(const Arguments& a)
     const std::optional<InstrumentEntry> target = choose(link_.list(), a.device, status);
     if (!target)
         return status;
+    const QString name = TerminalText::escaped(target->name);
     if (!target->accessible)
-        return fail(ExitStatus::AccessRefused, QStringLiteral("%1: no access: %2").arg(target->name, target->accessFix));
+        return fail(ExitStatus::AccessRefused, QStringLiteral("%1: no access: %2").arg(name, target->accessFix));
     const ReadResult r = link_.read(*target);
     if (r.status == LinkStatus::Stopped) {
         const StopCause stop = stopCause();
-        return fail(stop.status, QStringLiteral("%1: read stopped by %2; nothing was changed").arg(target->name, stop.name));
+        return fail(stop.status, QStringLiteral("%1: read stopped by %2; nothing was changed").arg(name, stop.name));
     }
     if (r.status != LinkStatus::Ok)
-        return fail(statusOf(r.status), QStringLiteral("%1: read failed: %2").arg(target->name, r.message));
+        return fail(statusOf(r.status), QStringLiteral("%1: read failed: %2").arg(name, r.message));
     if (commandWord(r.frame) != hidprotocol::CMD_READ_ADDRESS)
-        return fail(ExitStatus::TransferFailed, QStringLiteral("%1: read failed: the answer is not an address").arg(target->name));
+        return fail(ExitStatus::TransferFailed, QStringLiteral("%1: read failed: the answer is not an address").arg(name));
 
     const AddressBlock::Decoded decoded = AddressBlock::decode(r.frame);
     if (a.output == QLatin1String("-"))
@@ -273,10 +276,11 @@ ExitStatus CliRunner::write(const Arguments& a)
 
 ExitStatus CliRunner::writeOne(const InstrumentEntry& target, const AddrLineTexts& aligned, WriteFormat::Align align)
 {
+    const QString name = TerminalText::escaped(target.name);
     const auto report = [&](const char* result, ExitStatus status, const QString& message) {
-        io_.out << target.name << '\t' << target.node << '\t' << result << '\n';
+        io_.out << name << '\t' << TerminalText::escaped(target.node) << '\t' << result << '\n';
         io_.out.flush();
-        return status == ExitStatus::Ok ? status : fail(status, target.name + QStringLiteral(": ") + message);
+        return status == ExitStatus::Ok ? status : fail(status, name + QStringLiteral(": ") + message);
     };
     if (!target.accessible)
         return report("no access", ExitStatus::AccessRefused, QStringLiteral("no access: ") + target.accessFix);
@@ -310,7 +314,7 @@ ExitStatus CliRunner::stoppedBefore(std::vector<InstrumentEntry>::const_iterator
     const ExitStatus status = stopCause().status;
     QStringList names;
     for (; rest != end; ++rest)
-        names.append(rest->name);
+        names.append(TerminalText::escaped(rest->name));
     if (!names.isEmpty())
         fail(status, QStringLiteral("not written: ") + names.join(QStringLiteral(", ")));
     return status;

@@ -23,6 +23,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// A name and a stored line that would clear the terminal and set its title.
+const QString Hostile = u"ZENOlite\x1b[2J\x1b]0;owned\x07"_s;
+const QString HostileShown = u"ZENOlite\\e[2J\\e]0;owned\\x07"_s;
+
 // One run of the runner with its two streams.
 struct Run {
     ExitStatus status;
@@ -70,6 +74,9 @@ private slots:
     void outputToStandardOutput_data();
     void outputToStandardOutput();
     void helpAndVersion();
+    void controlCharactersEscaped_data();
+    void controlCharactersEscaped();
+    void jsonKeepsControlCharacters();
 };
 
 void TestCliRunner::exitStatus_data()
@@ -456,6 +463,79 @@ void TestCliRunner::helpAndVersion()
     const Run version = run(link, {"--version"});
     QCOMPARE(version.out, u"lydrano-address 1.02\n"_s);
     QCOMPARE(link.touched(), QStringList());
+}
+
+void TestCliRunner::controlCharactersEscaped_data()
+{
+    QTest::addColumn<QString>("rig");
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("out"); // part of standard output; empty: not looked at
+    QTest::addColumn<QString>("err"); // part of standard error; empty: not looked at
+
+    const QStringList none;
+    const QString h = HostileShown;
+    QTest::newRow("list line") << "one" << none << QStringList{"list"} << h + "\t/dev/hidraw3\tok\n" << "";
+    QTest::newRow("list, no access") << "one" << QStringList{"hidraw3:no-access"} << QStringList{"list"} << ""
+                                     << "no access to " + h + "\n";
+    QTest::newRow("read, instrument and stored line")
+        << "one" << none << QStringList{"read"} << "instrument: " + h + "\nmark: none\n1: \\e[2J\\e]0;owned\\x07\n" << "";
+    QTest::newRow("read fails") << "one" << QStringList{"hidraw3:read-fails"} << QStringList{"read"} << ""
+                                << h + ": read failed";
+    QTest::newRow("read, no access") << "one" << QStringList{"hidraw3:no-access"} << QStringList{"read"} << ""
+                                     << h + ": no access";
+    QTest::newRow("read, several and no --device") << "three" << none << QStringList{"read"} << ""
+                                                   << "(" + h + " at /dev/hidraw3, ";
+    QTest::newRow("--device not found") << "one" << none << QStringList{"read", "--device", "x\x1b[2J"} << ""
+                                        << "no instrument 'x\\e[2J'";
+    QTest::newRow("--device shared by two") << "twins" << none << QStringList{"read", "--device", u"Tormel7\u009b"_s} << ""
+                                            << "'Tormel7\\x9b' matches";
+    QTest::newRow("write result line") << "one" << none << QStringList{"write", "abc"} << h + "\t/dev/hidraw3\tverified\n"
+                                       << "";
+    QTest::newRow("write fails") << "one" << QStringList{"hidraw3:write-fails"} << QStringList{"write", "abc"}
+                                 << h + "\t/dev/hidraw3\tfailed\n" << h + ": write failed";
+}
+
+// A name and a stored line with control characters, and --device values
+// with them: in text they are escaped wherever they are shown, and nothing
+// that a terminal takes as a command reaches either stream.
+void TestCliRunner::controlCharactersEscaped()
+{
+    QFETCH(QString, rig);
+    QFETCH(QStringList, faults);
+    QFETCH(QStringList, args);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    FakeLink link = makeRig(rig, faults);
+    link.instruments.front().entry.name = Hostile;
+    if (rig == u"twins")
+        link.instruments.back().entry.name = link.instruments.front().entry.name = u"Tormel7\u009b"_s;
+    link.instruments.front().stored = blockOf({Hostile.mid(8).toStdString(), "", "", "", ""});
+    const Run r = run(link, args);
+    QVERIFY2(r.out.contains(out), qPrintable(r.out));
+    QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    for (const QString& stream : {r.out, r.err}) {
+        for (const QChar c : stream) {
+            const bool control = c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+            QVERIFY2(!control || c == u'\n' || c == u'\t', qPrintable(stream.toUtf8().toPercentEncoding()));
+        }
+    }
+}
+
+// JSON escapes control characters itself: the names and lines stand in it
+// as they are.
+void TestCliRunner::jsonKeepsControlCharacters()
+{
+    FakeLink link = makeRig(u"one"_s);
+    link.instruments.front().entry.name = Hostile;
+    link.instruments.front().stored = blockOf({Hostile.mid(8).toStdString(), "", "", "", ""});
+    const Run list = run(link, {"list", "--json"});
+    QVERIFY(!list.out.contains(u'\x1b'));
+    const QJsonArray instruments = QJsonDocument::fromJson(list.out.toUtf8()).object().value("instruments").toArray();
+    QCOMPARE(instruments.at(0).toObject().value("name").toString(), Hostile);
+    const QJsonObject read = QJsonDocument::fromJson(run(link, {"read", "--json"}).out.toUtf8()).object();
+    QCOMPARE(read.value("instrument").toString(), Hostile);
+    QCOMPARE(read.value("lines").toArray().at(0).toString(), Hostile.mid(8));
 }
 
 QTEST_APPLESS_MAIN(TestCliRunner)
