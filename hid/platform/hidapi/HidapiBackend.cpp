@@ -113,8 +113,9 @@ public:
 #endif
     }
 
-    // hidapi answers the bytes the device delivered, report ID included (on
-    // hidraw the kernel's count; hidapi counts the 0 of a device without IDs).
+    // hidapi answers the count of bytes written into report, the report ID
+    // byte included: hidraw's count on Linux, which includes it also for a
+    // device without report IDs; on Windows hidapi adds that byte itself.
     int getInputReport(std::span<uint8_t> report) override
     {
         if (report.empty())
