@@ -263,8 +263,8 @@ void TLydrano::Update_HID(QObject*)
         // hidraw node without access for this user) is named, with the fix:
         // "No connected device found!" would be false and leave no way on.
         const auto& unopened = HID_Unit->UnopenedInstruments;
-        Dialogs::showDeviceError(unopened.isEmpty() ? QStringLiteral("No connected device found!")
-                                                    : unopenedInstrumentsText(unopened));
+        Dialogs::showDeviceError(this, unopened.isEmpty() ? QStringLiteral("No connected device found!")
+                                                          : unopenedInstrumentsText(unopened));
         return;
     }
     SelectedDevice = list->item(0)->text();
@@ -279,7 +279,7 @@ void TLydrano::ListBox1Click(QObject*)
 
 void TLydrano::HIDError(QObject*)
 {
-    Dialogs::showDeviceError(QStringLiteral("USB Error"));
+    Dialogs::showDeviceError(this, QStringLiteral("USB Error"));
     MessagePump::processPending();
     MessagePump::processPending();
 }

@@ -9,46 +9,24 @@
 // the file cannot hold (more than 24 characters, as Adresse3's start text, a
 // control character from a read) is refused with its line and column, and
 // nothing is written: cutting it would lose letters that the user does not
-// see go.
+// see go. A save that fails keeps the old file; Open takes a regular file of
+// at most a few KiB only (HeaderFileIo), so that no path can freeze the
+// window.
 
 #include "app/FormLydranoAdresse.h"
 #include "ui_FormLydranoAdresse.h"
 
 #include "common/Ansi1252.h"
 #include "app/Dialogs.h"
-#include "app/address/HeaderFile.h"
+#include "app/address/HeaderFileIo.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFileDialog>
-#include <QSaveFile>
 
 namespace FormLydranoAdresse {
 namespace {
 
 const QString FileFilter = QStringLiteral("Header files (*.txt);;All files (*)");
-
-// The file's content, or the box text that says why it cannot be read.
-std::variant<QByteArray, QString> readAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-    return content;
-}
-
-// Writes the whole content or, on failure, leaves an existing file as it was
-// (QSaveFile replaces it only on commit); the box text on failure.
-std::optional<QString> writeAll(const QString& path, const QByteArray& content)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    return std::nullopt;
-}
 
 QAction* makeAction(QWidget* window, const QString& text, QKeySequence::StandardKey key)
 {
@@ -88,14 +66,14 @@ void TLydrano::OpenHeaderExecute(QObject*)
     const QString path = ChooseHeaderFile(this, HeaderFileDialog::Open);
     if (path.isEmpty())
         return;
-    const auto content = readAll(path);
+    const auto content = HeaderFileIo::read(path);
     if (const auto* error = std::get_if<QString>(&content)) {
-        Dialogs::showFileError(*error);
+        Dialogs::showFileError(this, *error);
         return;
     }
     const auto lines = HeaderFile::parse(std::get<QByteArray>(content));
     if (const auto* error = std::get_if<LineError>(&lines)) {
-        Dialogs::showFileError(path + QStringLiteral(": ") + error->text());
+        Dialogs::showFileError(this, path + QStringLiteral(": ") + error->text());
         return;
     }
     const auto edits = addressEdits();
@@ -111,13 +89,8 @@ void TLydrano::SaveHeaderExecute(QObject*)
     QStringList texts;
     for (const QLineEdit* edit : addressEdits())
         texts.append(edit->text());
-    const auto lines = HeaderLines::toBytes(texts);
-    if (const auto* error = std::get_if<LineError>(&lines)) {
-        Dialogs::showFileError(QStringLiteral("%1 not saved: %2").arg(path, error->text()));
-        return;
-    }
-    if (const auto error = writeAll(path, HeaderFile::serialize(std::get<AddrLineTexts>(lines))))
-        Dialogs::showFileError(*error);
+    if (const auto refusal = HeaderFileIo::save(path, texts))
+        Dialogs::showFileError(this, refusal->message);
 }
 
 } // namespace FormLydranoAdresse

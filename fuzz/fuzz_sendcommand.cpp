@@ -15,14 +15,16 @@
 //              to the fetches in order and from the start again when used up,
 //              so a short script describes an instrument that repeats itself
 //              (busy, or T = 255, forever). A report whose byte 0 is FF is a
-//              failed fetch. Without reports every fetch fails.
+//              failed fetch; one whose byte 0 is 1 to 63 delivers only that
+//              many bytes (a short report). Without reports every fetch fails.
 // After MaxFetches fetches in one input every further fetch fails, which ends
 // the exchange quickly; the 300-poll and 255-follow-up bounds lie below that.
 //
 // Checked after every run: each output report had OutLen bytes and report ID
 // 0; a refused length or payload sent nothing; a failure is one the input can
 // cause (a stop or a failed pause only when asked for, never a missing
-// device or a failed transfer); an answer gives a frame inside the 200001-byte
+// device or a failed transfer); a stop came only after every data report
+// was sent and sent no follow-up after it; an answer gives a frame inside the 200001-byte
 // frame buffer that is an error frame, a data frame whose checksum holds, or a
 // measurement frame.
 
@@ -66,6 +68,8 @@ struct Script {
     int badReports = 0; // output reports of the wrong length or report ID
     int sets = 0;
     int setsAfterPause = 0;
+    int dataReports = 0;         // data reports set (byte 4 is 0 in those only)
+    int followUpsAfterPause = 0; // follow-up requests set after the first pause
 };
 
 Script script;
@@ -98,24 +102,29 @@ struct Rig {
 Rig* rig = nullptr;
 ScriptedWaiter* waiter = nullptr;
 
-bool serveFetch(std::span<uint8_t> report)
+int serveFetch(std::span<uint8_t> report)
 {
     if (script.reports.empty() || script.fetches >= MaxFetches)
-        return false;
+        return -1;
     ++script.fetches;
     const uint8_t* source = script.reports.data() + script.next;
     script.next = (script.next + ReportSize) % script.reports.size();
     if (source[0] == 0xFF)
-        return false;
-    std::copy_n(source, std::min(report.size(), ReportSize), report.begin());
-    return true;
+        return -1;
+    const size_t n = std::min(report.size(), source[0] > 0 && source[0] < ReportSize ? size_t(source[0]) : ReportSize);
+    std::copy_n(source, n, report.begin());
+    return int(n);
 }
 
 bool takeSet(std::span<const uint8_t> report)
 {
     ++script.sets;
-    if (waiter->pauses > 0)
+    const bool followUp = report.size() > 4 && report[4] != 0;
+    script.dataReports += followUp ? 0 : 1;
+    if (waiter->pauses > 0) {
         ++script.setsAfterPause;
+        script.followUpsAfterPause += followUp ? 1 : 0;
+    }
     if (int(report.size()) != script.outLen || report.empty() || report[0] != 0)
         ++script.badReports;
     return !script.setsFail;
@@ -139,9 +148,11 @@ void checkFailure(Failure failure, int w, uint16_t words)
 {
     const bool refused = !hidprotocol::usableWordsPerReport(w) || words > 512;
     FUZZ_CHECK(refused == (failure == Failure::RefusedLength || failure == Failure::PayloadTooShort));
-    FUZZ_CHECK(failure != Failure::NoDevice && failure != Failure::TransferFailed);
-    if (failure == Failure::Stopped)
-        FUZZ_CHECK(waiter->stopAfterPause && waiter->pauses == 1 && script.setsAfterPause == 0);
+    FUZZ_CHECK(failure != Failure::NoDevice && failure != Failure::TransferFailed && failure != Failure::InUse);
+    // The stop is asked for only after a pause, so never before data report 0.
+    FUZZ_CHECK(failure != Failure::Stopped);
+    if (failure == Failure::StoppedUnanswered)
+        FUZZ_CHECK(waiter->stopAfterPause && script.dataReports == words / w + 1 && script.followUpsAfterPause == 0);
     if (failure == Failure::WaitFailed)
         FUZZ_CHECK(waiter->failPause && waiter->pauses == 1 && script.setsAfterPause == 0);
 }

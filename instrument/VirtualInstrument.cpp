@@ -78,19 +78,21 @@ bool VirtualInstrument::setOutputReport(std::span<const uint8_t> report)
     return true;
 }
 
-bool VirtualInstrument::getInputReport(std::span<uint8_t> report)
+int VirtualInstrument::getInputReport(std::span<uint8_t> report)
 {
     ++fetches_;
     countTransfer();
     if (faults_.failGets)
-        return false;
+        return -1;
     const Report* source = &current_;
     if (busyLeft_ > 0) {
         --busyLeft_;
         source = &busyReport_;
     }
-    std::copy_n(source->begin(), std::min(report.size(), source->size()), report.begin());
-    return true;
+    const size_t limit = size_t(std::clamp(faults_.inputReportBytes, 0, int(source->size())));
+    const size_t n = std::min(report.size(), limit);
+    std::copy_n(source->begin(), n, report.begin());
+    return int(n);
 }
 
 void VirtualInstrument::takeDataReport(uint16_t command, std::span<const uint8_t> report)
@@ -105,6 +107,9 @@ void VirtualInstrument::takeDataReport(uint16_t command, std::span<const uint8_t
     const size_t words = report[6];
     const size_t bytes = std::min(2 * words, report.size() - Header);
     const auto first = report.begin() + static_cast<std::ptrdiff_t>(Header);
+    if (faults_.storeEachDataReport && command == hidprotocol::CMD_WRITE_ADDRESS && payload_.size() < block_.size())
+        std::copy_n(first, std::min(bytes, block_.size() - payload_.size()),
+                    block_.begin() + static_cast<std::ptrdiff_t>(payload_.size()));
     payload_.insert(payload_.end(), first, first + static_cast<std::ptrdiff_t>(bytes));
 
     const int w = hidprotocol::wordsPerReport(outLen_);

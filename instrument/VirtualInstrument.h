@@ -72,6 +72,13 @@ public:
         // When above 0: the unplug request is raised once, right after the
         // transfer (set or fetch) with this count.
         int unplugAfterTransfers = 0;
+        // The bytes each fetch delivers, report ID included (at most 64): an
+        // instrument whose input reports are shorter than the protocol's.
+        int inputReportBytes = hidprotocol::InputReportSize;
+        // A write stores the words of each data report as it arrives, not
+        // the whole payload once its last data report came: a write cut
+        // short leaves the block part new, part old.
+        bool storeEachDataReport = false;
     };
 
     explicit VirtualInstrument(int outputReportLength = 65);
@@ -83,9 +90,10 @@ public:
 
     // A set-output-report transfer. Returns success.
     bool setOutputReport(std::span<const uint8_t> report);
-    // A get-input-report fetch: writes the current input report (up to 64
-    // bytes, report ID 0 first) into report. Returns success.
-    bool getInputReport(std::span<uint8_t> report);
+    // A get-input-report fetch: writes the current input report (up to
+    // faults().inputReportBytes bytes, report ID 0 first) into report.
+    // Returns the bytes written, or -1 when the fetch fails.
+    int getInputReport(std::span<uint8_t> report);
 
     Faults& faults() { return faults_; }
     std::array<uint8_t, AddressBlockSize>& addressBlock() { return block_; }

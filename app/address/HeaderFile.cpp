@@ -55,4 +55,12 @@ QByteArray serialize(const AddrLineTexts& lines)
     return out;
 }
 
+std::variant<QByteArray, LineError> fileFor(const QStringList& texts)
+{
+    const auto lines = HeaderLines::toBytes(texts);
+    if (const auto* error = std::get_if<LineError>(&lines))
+        return *error;
+    return serialize(std::get<AddrLineTexts>(lines));
+}
+
 } // namespace HeaderFile

@@ -12,6 +12,8 @@
 // their column.
 //
 // Writing: exactly five lines, each ended by LF, UTF-8, no byte order mark.
+//
+// Reading and writing the file itself: HeaderFileIo.
 
 #include "app/address/HeaderLines.h"
 
@@ -25,5 +27,12 @@ namespace HeaderFile {
 std::variant<AddrLineTexts, LineError> parse(QByteArrayView content);
 
 QByteArray serialize(const AddrLineTexts& lines);
+
+// The file for up to five texts as the window's edits hold them (missing
+// ones empty), or the first line it cannot hold, refused as
+// HeaderLines::toBytes refuses, which is the check parse makes: a line
+// break would make two lines of one, a longer line or another control
+// character a file that no longer opens.
+std::variant<QByteArray, LineError> fileFor(const QStringList& texts);
 
 } // namespace HeaderFile

@@ -65,6 +65,9 @@ public:
     Run(const Run&) = delete; // out_ points into the run's own buffer
     Run& operator=(const Run&) = delete;
 
+    // Ends the sending phase, also when the exchange ends inside it.
+    ~Run() { setPhase(Phase::Answering); }
+
     std::optional<Failure> exchange()
     {
         const uint16_t words = words_;
@@ -85,7 +88,7 @@ public:
         for (DataReportPlan plan; planner.next(plan);) {
             if (!buildDataReport(out_, command_, plan, payload_))
                 return Failure::PayloadTooShort;
-            if (auto failed = sendAndPoll(last))
+            if (auto failed = sendDataReport(plan.index == planner.lastIndex(), last))
                 return failed;
         }
         if (auto failed = collect(last))
@@ -98,10 +101,45 @@ public:
     uint16_t echo() const { return echo_; }
     std::span<const uint8_t> collected() const { return std::span(collected_).first(count_); }
 
+    Reach reach() const
+    {
+        switch (phase_) {
+        case Phase::BeforeSend: return Reach::Nothing;
+        case Phase::Sending: return Reach::Part;
+        case Phase::Answering: break;
+        }
+        return Reach::All;
+    }
+
 private:
-    // One report transfer on the device named now. The transfer's own result
-    // is not looked at: a failed set shows in the answer, a failed fetch
-    // leaves the zeroed report.
+    // Where the exchange stands, which decides whether a stop is taken:
+    // before data report 0 and once the last is out, never in between.
+    enum class Phase : uint8_t { BeforeSend, Sending, Answering };
+
+    void setPhase(Phase phase)
+    {
+        if (phase == phase_)
+            return;
+        const bool wasSending = phase_ == Phase::Sending;
+        phase_ = phase;
+        if (wasSending || phase == Phase::Sending)
+            tellSending(phase == Phase::Sending);
+    }
+
+    void tellSending(bool underWay)
+    {
+        try {
+            waiter_.sendingDataReports(underWay);
+        } catch (...) {
+            // A listener that fails changes nothing of the exchange.
+        }
+    }
+
+    // One report transfer on the device named now, which this program holds
+    // for itself from the first transfer on (and again, should a pause have
+    // made another device current). The transfer's own result is not looked
+    // at: a failed set shows in the answer, a failed fetch leaves the zeroed
+    // report.
     template <typename Step>
     std::optional<Failure> transfer(Step step)
     {
@@ -109,6 +147,12 @@ private:
         if (!device)
             return Failure::NoDevice;
         try {
+            if (!exclusive_.holds(*device)) {
+                std::optional<hidplatform::ExclusiveUse> use = device->useExclusively();
+                if (!use)
+                    return Failure::InUse;
+                exclusive_ = std::move(*use);
+            }
             step(*device);
         } catch (...) {
             return Failure::TransferFailed;
@@ -126,31 +170,44 @@ private:
         return stopped();
     }
 
+    // The stop, where it may be taken.
     std::optional<Failure> stopped() const
     {
+        if (phase_ == Phase::Sending)
+            return std::nullopt;
         try {
             if (waiter_.stopRequested())
-                return Failure::Stopped;
+                return phase_ == Phase::BeforeSend ? Failure::Stopped : Failure::StoppedUnanswered;
         } catch (...) {
             return Failure::WaitFailed;
         }
         return std::nullopt;
     }
 
+    // Sends the data report built in out_ and polls; the last one's poll is
+    // the first of the answer.
+    std::optional<Failure> sendDataReport(bool lastOne, Poll& poll)
+    {
+        if (phase_ == Phase::BeforeSend) {
+            if (auto failed = stopped())
+                return failed;
+            setPhase(lastOne ? Phase::Answering : Phase::Sending);
+        } else if (lastOne) {
+            setPhase(Phase::Answering);
+        }
+        return sendAndPoll(poll);
+    }
+
     // Sets out_ as the output report and polls until the report is taken;
     // poll becomes the report that ended the poll.
     std::optional<Failure> sendAndPoll(Poll& poll)
     {
-        if (auto failed = stopped())
-            return failed;
         if (auto failed = transfer([&](HidDevice& d) { d.setOutputReport(out_); }))
             return failed;
         poll.busy = false;
         for (int attempt = 1;; ++attempt) {
-            poll.report.fill(0); // a failed fetch reads as this zeroed report
-            if (auto failed = transfer([&](HidDevice& d) { d.getInputReport(poll.report); }))
+            if (auto failed = fetch(poll))
                 return failed;
-            poll.view = readInputReport(poll.report, out_);
             if (!poll.view.busy)
                 return std::nullopt;
             if (auto failed = pause())
@@ -162,6 +219,25 @@ private:
         }
     }
 
+    // One fetch into poll. A failed fetch reads as the zeroed report, and so
+    // does a short one before the answer; a short one in the answer's polls
+    // ends the exchange.
+    std::optional<Failure> fetch(Poll& poll)
+    {
+        int delivered = -1;
+        poll.report.fill(0);
+        if (auto failed = transfer([&](HidDevice& d) { delivered = d.getInputReport(poll.report); }))
+            return failed;
+        poll.view = readInputReport(poll.report, out_);
+        if (delivered >= 0 && inputReportWhole(poll.view, size_t(delivered)))
+            return std::nullopt;
+        if (delivered >= 0 && phase_ == Phase::Answering)
+            return Failure::ShortReport;
+        poll.report.fill(0);
+        poll.view = readInputReport(poll.report, out_);
+        return std::nullopt;
+    }
+
     // Collects the answer, asking for more while the instrument announces
     // it; `last` becomes the report that ended the last poll.
     std::optional<Failure> collect(Poll& last)
@@ -171,6 +247,8 @@ private:
         for (int k = 1; answerContinues(last.view.total, count_); ++k) {
             if (k > MaxFollowUps)
                 return Failure::TooManyFollowUps;
+            if (auto failed = stopped())
+                return failed;
             buildFollowUpRequest(out_, command_, k);
             if (auto failed = sendAndPoll(last))
                 return failed;
@@ -217,6 +295,8 @@ private:
     size_t count_ = 0;
     Answer::Kind kind_ = Answer::Kind::Data;
     uint16_t echo_ = 0;
+    Phase phase_ = Phase::BeforeSend;
+    hidplatform::ExclusiveUse exclusive_; // released when the run ends
 };
 
 int32_t writeFrame(Answer::Kind kind, uint16_t echo, std::span<const uint8_t> bytes, std::span<uint8_t> frame)
@@ -238,7 +318,7 @@ ExchangeResult CommandExchange::run(uint16_t command, std::span<const uint8_t> p
 {
     Run run(device_, waiter_, command, payload, words);
     if (const auto failed = run.exchange())
-        return *failed;
+        return {*failed, run.reach()};
     const std::span<const uint8_t> bytes = run.collected();
     return Answer{run.kind(), run.echo(), std::vector<uint8_t>(bytes.begin(), bytes.end())};
 }

@@ -31,11 +31,27 @@
 // answer bytes, whose checksum is computed over what was collected. A nested
 // exchange (run in a pause of this one) has its own buffer as well.
 //
-// A stop (Waiter::stopRequested) is tested before every output report and
-// after every pause. That leaves the instrument in no state a later command
-// cannot start from: every command begins with data report 0, which makes
-// the instrument drop a command whose data reports were cut short, and it
-// answers a follow-up request only for the command it ran last.
+// A stop (Waiter::stopRequested) is taken before data report 0, when nothing
+// has been sent, and once the last data report is out: before every
+// follow-up request and after every pause of the answer's polls. Between
+// the data reports of one command it is not taken: what an instrument does
+// with a command whose data reports stop half way is not known, and one
+// that stores each data report as it comes would keep part of a write, so
+// once data report 0 is out every data report goes out (each still polled,
+// within its 300 fetches). A stop after them may leave a write stored but
+// not acknowledged; the result's reach() says how far the sending got.
+//
+// Only one program talks to an instrument at a time: the exchange holds the
+// device for itself (HidDevice::useExclusively) from its first transfer to
+// its end, and ends as InUse, before anything is sent, when another program
+// holds it.
+//
+// A fetch that delivers fewer bytes than the report is read as (its header
+// and the words it declares: inputReportWhole) is no answer: its missing
+// bytes would read as zeros, and a checksum over them passes. While the
+// data reports before the last are polled it counts as a failed fetch (the
+// zeroed report: not busy, the next data report goes out); in the answer's
+// polls it ends the exchange as ShortReport.
 
 #include "hid/link/Waiter.h"
 
@@ -58,7 +74,17 @@ enum class Failure : uint8_t {
     AnswerTooLong,    // the answer would pass the collection bound
     TransferFailed,   // the device object failed (threw) in a transfer
     WaitFailed,       // the waiter failed (threw): a handler in a pause, the stop query
-    Stopped,          // the waiter asked to stop
+    Stopped,          // the waiter asked to stop before anything was sent
+    StoppedUnanswered, // the waiter asked to stop after the last data report, before the answer
+    InUse,            // another program holds the device: nothing was sent
+    ShortReport,      // a fetch in the answer's polls delivered less than the report declares
+};
+
+// How far the data reports of the command got before the exchange ended.
+enum class Reach : uint8_t {
+    Nothing, // no data report was sent
+    Part,    // data report 0 and some, not all, of the others
+    All,     // every data report (an answer, or a failure after them)
 };
 
 // The answer as the last report fetched left it.
@@ -76,14 +102,16 @@ struct Answer {
 class ExchangeResult {
 public:
     ExchangeResult(Answer answer) : value_(std::move(answer)) {}
-    ExchangeResult(Failure failure) : value_(failure) {}
+    ExchangeResult(Failure failure, Reach reach) : value_(failure), reach_(reach) {}
 
     bool failed() const { return std::holds_alternative<Failure>(value_); }
     const Answer* answer() const { return std::get_if<Answer>(&value_); }
     Failure failure() const { return std::get<Failure>(value_); } // only when failed()
+    Reach reach() const { return reach_; }
 
 private:
     std::variant<Answer, Failure> value_;
+    Reach reach_ = Reach::All;
 };
 
 // Builds the response frame of an answer into frame (ResponseFrame.h): the

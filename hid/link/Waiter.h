@@ -28,23 +28,44 @@ public:
     // it throws ends the exchange as failed (Failure::WaitFailed).
     virtual void pause(uint16_t ms) = 0;
 
-    // Asked before every output report and after every pause; once true the
-    // exchange sends nothing more and ends as failed (Failure::Stopped). A
-    // throw here ends it as Failure::WaitFailed.
+    // Asked before data report 0 and, once the command's last data report
+    // is out, before every follow-up request and after every pause. Once
+    // true the exchange sends nothing more and ends as failed
+    // (Failure::Stopped before anything was sent, StoppedUnanswered after).
+    // Not asked between the data reports of one command: those all go out,
+    // since an instrument that stores each as it comes would otherwise keep
+    // part of a write. A throw here ends it as Failure::WaitFailed.
     virtual bool stopRequested() { return false; }
+
+    // Told true when data report 0 of a command with more than one goes out,
+    // and false once the last is out or the exchange ended before it: while
+    // true a stop is not taken, and the instrument may hold part of the
+    // command.
+    virtual void sendingDataReports(bool /*underWay*/) {}
 };
 
-// The program's waiter: the pacing wait of both windows and an optional stop query.
+// The program's waiter: the pacing wait of both windows, an optional stop
+// query and an optional listener to sendingDataReports.
 class PumpWaiter : public Waiter {
 public:
     using StopQuery = std::function<bool()>;
-    explicit PumpWaiter(StopQuery stop = {}) : stop_(std::move(stop)) {}
+    using SendingListener = std::function<void(bool underWay)>;
+    explicit PumpWaiter(StopQuery stop = {}, SendingListener sending = {})
+        : stop_(std::move(stop)), sending_(std::move(sending))
+    {
+    }
 
     void pause(uint16_t ms) override { MessagePump::msecDelay(ms); }
     bool stopRequested() override { return stop_ && stop_(); }
+    void sendingDataReports(bool underWay) override
+    {
+        if (sending_)
+            sending_(underWay);
+    }
 
 private:
     StopQuery stop_;
+    SendingListener sending_;
 };
 
 // Time that passes only when the exchange pauses: each pause handles the

@@ -82,13 +82,26 @@ public:
 
     // Fetches the device's current input report over the control channel.
     // report[0] holds the report ID asked for on entry; the report, report ID
-    // first, is written into report on success. Returns success; on failure
-    // the buffer may have been partly written.
-    virtual bool getInputReport(std::span<uint8_t> report) = 0;
+    // first, is written into report on success. Returns the count of bytes
+    // the device delivered, report ID byte included (so at most
+    // report.size(); fewer when the device's report is shorter, and the bytes
+    // past them are then not the device's), or -1 on failure, after which the
+    // buffer may have been partly written.
+    virtual int getInputReport(std::span<uint8_t> report) = 0;
 
     // Output report length in bytes, report ID byte included, as the device's
     // report descriptor declares it; 0 when it cannot be obtained.
     virtual int outputReportLength() = 0;
+
+    // Takes the device for this program alone, against other programs that
+    // take it the same way (the window, lydrano-address), for as long as one
+    // command runs: two programs talking to one instrument at once would mix
+    // their reports. Returns false when another program holds it now; true
+    // also when this handle holds it already. unlockExclusive() gives it up,
+    // and so does closing the handle. Where a platform has no such lock the
+    // defaults grant it and do nothing.
+    virtual bool lockExclusive() { return true; }
+    virtual void unlockExclusive() {}
 
     // Asks the driver to queue up to n input reports for this handle. Where the
     // platform has no such setting (hidraw) this does nothing and returns true.

@@ -53,6 +53,44 @@ bool sameIdentity(const DeviceInfo& a, const DeviceInfo& b)
 
 } // namespace
 
+// ---- ExclusiveUse -------------------------------------------------------------
+
+// The lock of one open handle and the uses that hold it. handle is cleared
+// when the handle closes (which gives the lock up), so a use that outlives
+// its device touches nothing.
+struct ExclusiveState {
+    DeviceHandle* handle = nullptr;
+    int uses = 0;
+};
+
+ExclusiveUse::~ExclusiveUse()
+{
+    release();
+}
+
+ExclusiveUse::ExclusiveUse(ExclusiveUse&& other) noexcept : state_(std::move(other.state_)) {}
+
+ExclusiveUse& ExclusiveUse::operator=(ExclusiveUse&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+bool ExclusiveUse::holds(const HidDevice& device) const
+{
+    return state_ && state_->handle && state_ == device.exclusive_;
+}
+
+void ExclusiveUse::release()
+{
+    if (state_ && state_->handle && --state_->uses == 0)
+        state_->handle->unlockExclusive();
+    state_.reset();
+}
+
 // ---- HidDevice --------------------------------------------------------------
 
 HidDevice::HidDevice(HidController* controller, std::shared_ptr<DeviceEntry> entry,
@@ -66,7 +104,7 @@ HidDevice::HidDevice(HidController* controller, std::shared_ptr<DeviceEntry> ent
 HidDevice::~HidDevice()
 {
     stopReader();
-    handle_.reset();
+    closeHandle();
     if (controller_)
         controller_->giveBack(this);
 }
@@ -82,6 +120,31 @@ bool HidDevice::readWrite() const { return handle_ && handle_->readWrite(); }
 // Both go to the one queue setting of the handle: the backends open what the
 // platform calls the ordinary and the overlapped handle behind one
 // DeviceHandle. On hidraw the setting does not exist and the call does nothing.
+std::optional<ExclusiveUse> HidDevice::useExclusively()
+{
+    if (!handle_)
+        return ExclusiveUse();
+    if (!exclusive_ || exclusive_->uses == 0) {
+        if (!handle_->lockExclusive())
+            return std::nullopt;
+        if (!exclusive_)
+            exclusive_ = std::make_shared<ExclusiveState>();
+        exclusive_->handle = handle_.get();
+    }
+    ++exclusive_->uses;
+    return ExclusiveUse(exclusive_);
+}
+
+// Closing the handle gives its lock up; uses still held then hold nothing.
+void HidDevice::closeHandle()
+{
+    if (exclusive_) {
+        exclusive_->handle = nullptr;
+        exclusive_.reset();
+    }
+    handle_.reset();
+}
+
 void HidDevice::setNumInputBuffers(int n)
 {
     if (handle_)
@@ -140,7 +203,7 @@ void HidDevice::deliver(const uint8_t* report, int n)
 void HidDevice::detach()
 {
     stopReader();
-    handle_.reset();
+    closeHandle();
     entry_->pluggedIn = false;
     controller_ = nullptr;
 }

@@ -43,14 +43,39 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace hidplatform {
 
 class HidController;
+class HidDevice;
 class ReaderThread;
 struct DeviceEntry;
+struct ExclusiveState;
+
+// This program's exclusive use of one device (DeviceHandle::lockExclusive),
+// held while the object lives. Uses of one device nest: the first takes the
+// lock, the last gives it up. A device that closes first gives the lock up
+// itself; its uses then hold nothing.
+class ExclusiveUse {
+public:
+    ExclusiveUse() = default;
+    ~ExclusiveUse();
+    ExclusiveUse(ExclusiveUse&& other) noexcept;
+    ExclusiveUse& operator=(ExclusiveUse&& other) noexcept;
+
+    // Whether this is a use of device while it is open: false for a use
+    // taken of another device, or of one that has closed since.
+    bool holds(const HidDevice& device) const;
+
+private:
+    friend class HidDevice;
+    explicit ExclusiveUse(std::shared_ptr<ExclusiveState> state) : state_(std::move(state)) {}
+    void release();
+    std::shared_ptr<ExclusiveState> state_;
+};
 
 class HidDevice {
 public:
@@ -88,11 +113,18 @@ public:
     int outputReportByteLength() { return handle_ ? handle_->outputReportLength() : 0; }
     // report[0] = report ID.
     bool setOutputReport(std::span<const uint8_t> report) { return handle_ && handle_->setOutputReport(report); }
-    // report[0] = report ID on entry.
-    bool getInputReport(std::span<uint8_t> report) { return handle_ && handle_->getInputReport(report); }
+    // report[0] = report ID on entry. Returns the bytes delivered, report ID
+    // included, or -1 (DeviceHandle::getInputReport).
+    int getInputReport(std::span<uint8_t> report) { return handle_ ? handle_->getInputReport(report) : -1; }
+
+    // Takes the device for this program alone while the use lives; nothing
+    // when another program holds it. A device without an open handle gives a
+    // use that holds nothing (its transfers fail anyway).
+    std::optional<ExclusiveUse> useExclusively();
 
 private:
     friend class HidController;
+    friend class ExclusiveUse;
     friend void destroyDevices(std::vector<std::unique_ptr<HidDevice>> devices);
     HidDevice(HidController* controller, std::shared_ptr<DeviceEntry> entry,
               std::unique_ptr<DeviceHandle> handle, DataHandler handler);
@@ -101,10 +133,12 @@ private:
     void requestReaderStop(); // stopReader without the wait; the destructor waits
     void deliver(const uint8_t* report, int n);
     void detach(); // the controller goes first: stop, close, forget it
+    void closeHandle();
 
     HidController* controller_;
     std::shared_ptr<DeviceEntry> entry_;
     std::unique_ptr<DeviceHandle> handle_;
+    std::shared_ptr<ExclusiveState> exclusive_; // while uses of the open handle exist
     DataHandler handler_;
     std::unique_ptr<ReaderThread> reader_;
 };

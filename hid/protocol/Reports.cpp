@@ -100,6 +100,11 @@ InputReportView readInputReport(std::span<const uint8_t, InputReportSize> report
     return view;
 }
 
+bool inputReportWhole(const InputReportView& view, size_t delivered)
+{
+    return delivered >= InputReportHeader + (view.busy ? 0 : view.answer.size());
+}
+
 bool appendAnswer(std::span<uint8_t> buffer, size_t& count, std::span<const uint8_t> answer)
 {
     const size_t capacity = std::min(buffer.size(), MaxAnswerBytes);

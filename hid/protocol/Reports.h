@@ -80,6 +80,8 @@ public:
     bool usable() const { return usableWordsPerReport(w_); }
     // Writes the next plan into plan; false once report L has been given.
     bool next(DataReportPlan& plan);
+    // L, the index of the last data report (meaningless when not usable()).
+    int lastIndex() const { return last_; }
 
 private:
     int words_;
@@ -138,6 +140,16 @@ struct InputReportView : ReportData {
 // shorter than 3 bytes makes nothing busy.
 InputReportView readInputReport(std::span<const uint8_t, InputReportSize> report,
                                 std::span<const uint8_t> sent);
+
+// Whether the bytes a fetch delivered (report ID included) hold all that the
+// report is read as: its header (report bytes 0..4) and, unless it is busy,
+// the answer words taken from it. A shorter report's missing bytes are not
+// the instrument's, so it must not be read as an answer.
+//   00 01 20 3F 1D <58 bytes> 00, 64 delivered -> whole
+//   the same, 10 delivered                   -> short (29 words declared)
+//   00 01 20 00 FF (busy), 5 delivered       -> whole
+//   anything, 4 delivered                    -> short (no count byte)
+bool inputReportWhole(const InputReportView& view, size_t delivered);
 
 // The most answer bytes one collection may hold: what the smaller of the
 // buffer and a 16-bit length word (65535 words) can carry.

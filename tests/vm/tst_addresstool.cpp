@@ -2,7 +2,9 @@
 // the executable run as a user without root rights inside the QEMU guest,
 // against uhid-instrument processes (hidraw, hidapi, udev). list, read,
 // write, --all over two instruments, an instrument whose node this user may
-// not open, and a real Ctrl+C (SIGINT) during a transfer.
+// not open, real signals during a write (SIGINT, SIGTERM, a second SIGINT),
+// short input reports, an instrument held by another program, and one that
+// goes away after the last data report of a write.
 
 #include "tests/vm/EmulatorProcess.h"
 
@@ -12,8 +14,12 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -75,7 +81,13 @@ private slots:
     void writesAndVerifies();
     void writesAllInstruments();
     void refusesWhereTheUserHasNoAccess();
-    void ctrlCStopsAtTheNextPause();
+    void stopAfterTheDataReports_data();
+    void stopAfterTheDataReports();
+    void secondCtrlCEndsAtOnce();
+    void shortInputReportIsNoAnswer();
+    void instrumentInUseByAnotherProgram();
+    void twoToolsAtOnce();
+    void goneAfterTheLastDataReport();
 };
 
 void TestAddressTool::initTestCase()
@@ -181,30 +193,142 @@ void TestAddressTool::refusesWhereTheUserHasNoAccess()
     QVERIFY(locked.outputReports().isEmpty());
 }
 
-// SIGINT while the instrument answers busy to the first data report's polls:
-// the tool sends nothing more, closes the node and says what it may hold.
-void TestAddressTool::ctrlCStopsAtTheNextPause()
+void TestAddressTool::stopAfterTheDataReports_data()
 {
-    EmulatorProcess busy({"--product", "Tormel7", "--busy-polls", "1000000"});
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("Ctrl+C") << int(SIGINT) << 130 << u"Ctrl+C"_s;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 143 << u"SIGTERM"_s;
+}
+
+// A stop in a pause of the first data report of a write, on an instrument
+// that stores each data report as it comes: the tool still sends the other
+// two (each polled through its busy answers), stops in the last one's poll,
+// closes the node and says what the instrument may hold: here all new lines.
+void TestAddressTool::stopAfterTheDataReports()
+{
+    QFETCH(int, signal);
+    QFETCH(int, status);
+    QFETCH(QString, cause);
+    const QByteArray old = blockOf({"old 1", "old 2", "old 3", "old 4", "old 5"});
+    EmulatorProcess busy({"--product", "Tormel7", "--busy-polls", "20", "--store-each-report", "--block",
+                          QString::fromLatin1(old.toHex())});
     START_EMULATORS(&busy);
     QProcess p;
-    p.start(toolPath(), {"write", "abc"});
+    p.start(toolPath(), {"write", "new 1", "new 2", "new 3", "new 4", "new 5"});
     QVERIFY(p.waitForStarted(10000));
-    QVERIFY(QTest::qWaitFor([&] { return busy.fetchCount() >= 5; }, 30000));
-    ::kill(pid_t(p.processId()), SIGINT);
-    QElapsedTimer sinceStop;
-    sinceStop.start();
-    QVERIFY(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return busy.fetchCount() >= 3; }, 30000));
+    QCOMPARE(busy.outputReports().size(), 1);
+    ::kill(pid_t(p.processId()), signal);
+    QVERIFY(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 130);
+    QCOMPARE(p.exitCode(), status);
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), "Tormel7\t" + busy.node() + "\tstopped\n");
     QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
-             QStringLiteral("lydrano-address: Tormel7: write stopped by Ctrl+C before the instrument acknowledged it: "
-                            "it may hold the old lines or the new ones; read it to see\n"));
-    QCOMPARE(busy.outputReports().size(), 1); // the first data report only
+             "lydrano-address: Tormel7: write stopped by " + cause + " before the instrument acknowledged it: "
+             "it may hold the old lines or the new ones; read it to see\n");
+    QCOMPARE(busy.outputReports().size(), 3); // every data report, no follow-up, no read-back
+    QCOMPARE(storedBlock(busy), blockOf({"new 1", "new 2", "new 3", "new 4", "new 5"}));
     const int fetches = busy.fetchCount();
     QTest::qWait(200);
     QCOMPARE(busy.fetchCount(), fetches); // nothing polls any more
+}
+
+// A second Ctrl+C between the data reports ends the tool at once, and it
+// says what that leaves.
+void TestAddressTool::secondCtrlCEndsAtOnce()
+{
+    EmulatorProcess busy({"--product", "Tormel7", "--busy-polls", "100", "--store-each-report"});
+    START_EMULATORS(&busy);
+    QProcess p;
+    p.start(toolPath(), {"write", "new"});
+    QVERIFY(p.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([&] { return busy.fetchCount() >= 3; }, 30000));
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(QTest::qWaitFor([&] { return busy.outputReports().size() >= 2; }, 30000));
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 2000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 130);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+             u"lydrano-address: stopped at once, in the middle of a write: the instrument may hold old and new "
+             "lines mixed; write it again\n"_s);
+    QCOMPARE(busy.outputReports().size(), 2);
+}
+
+// Input reports of 10 bytes: the five lines are not in them, and the tool
+// says so instead of printing what the missing bytes would read as.
+void TestAddressTool::shortInputReportIsNoAnswer()
+{
+    EmulatorProcess zeno({"--pid", "83f1", "--product", "ZENOlite K41", "--input-bytes", "10", "--block",
+                          QString::fromLatin1(blockOf({"ABC Messtechnik", "Lindenweg 27"}).toHex())});
+    START_EMULATORS(&zeno);
+    const Run r = tool({"read"});
+    QCOMPARE(r.status, 6);
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err, u"lydrano-address: ZENOlite K41: read failed: the instrument sent a short input report (fewer "
+                    "bytes than its words need)\n"_s);
+}
+
+// Another program holds the node (as the window or another lydrano-address
+// does for a command): the tool fails at once and sends nothing.
+void TestAddressTool::instrumentInUseByAnotherProgram()
+{
+    EmulatorProcess tormel({"--product", "Tormel7"});
+    START_EMULATORS(&tormel);
+    const int fd = ::open(qPrintable(tormel.node()), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    QElapsedTimer took;
+    took.start();
+    const Run read = tool({"read"});
+    const Run write = tool({"write", "abc"});
+    ::close(fd);
+    QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(read.status, 6);
+    QCOMPARE(read.err, u"lydrano-address: Tormel7: read failed: in use by another program\n"_s);
+    QCOMPARE(write.status, 6);
+    QCOMPARE(write.out, "Tormel7\t" + tormel.node() + "\tfailed\n");
+    QCOMPARE(write.err, u"lydrano-address: Tormel7: write failed: in use by another program\n"_s);
+    QVERIFY(tormel.outputReports().isEmpty());
+
+    const Run after = tool({"read"}); // the lock went with its holder
+    QCOMPARE(after.status, 0);
+}
+
+// A write running in one tool (its instrument busy a while after each
+// report) and a read started in a second: the read fails at once, the write
+// goes on undisturbed and reads back what it wrote.
+void TestAddressTool::twoToolsAtOnce()
+{
+    EmulatorProcess tormel({"--product", "Tormel7", "--busy-polls", "25"});
+    START_EMULATORS(&tormel);
+    QProcess writer;
+    writer.start(toolPath(), {"write", "Q V T GmbH"});
+    QVERIFY(writer.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([&] { return tormel.fetchCount() >= 2; }, 30000));
+    const Run reader = tool({"read"});
+    QVERIFY(QTest::qWaitFor([&] { return writer.state() == QProcess::NotRunning; }, 60000));
+    QCOMPARE(reader.status, 6);
+    QCOMPARE(reader.err, u"lydrano-address: Tormel7: read failed: in use by another program\n"_s);
+    QCOMPARE(writer.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(writer.readAllStandardOutput()), "Tormel7\t" + tormel.node() + "\tverified\n");
+    QCOMPARE(commandsReceived(tormel, 0x20), 1); // the writer's read-back only
+}
+
+// The instrument goes away right after the last data report of a write has
+// reached it: it may have stored the lines, and the tool says so.
+void TestAddressTool::goneAfterTheLastDataReport()
+{
+    // Transfers: set 0, fetch, set 1, fetch, set 2: gone after the fifth.
+    EmulatorProcess tormel({"--product", "Tormel7", "--unplug-after", "5"});
+    START_EMULATORS(&tormel);
+    const Run r = tool({"write", "abc"});
+    QCOMPARE(r.status, 6);
+    QCOMPARE(r.out, "Tormel7\t" + tormel.node() + "\tfailed\n");
+    QCOMPARE(r.err, u"lydrano-address: Tormel7: write failed: the instrument has gone; the instrument may hold the "
+                    "new lines: read it to see\n"_s);
 }
 
 QTEST_GUILESS_MAIN(TestAddressTool)

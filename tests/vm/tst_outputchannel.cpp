@@ -194,9 +194,9 @@ private:
 
         // Answer to the write: 01 21 echoed, T = 63, 29 words after the last
         // data report, then 29 and 5 after follow-up requests 1 and 2.
-        bool getInputReport(std::span<uint8_t> report) override
+        int getInputReport(std::span<uint8_t> report) override
         {
-            const bool fetched = real_->getInputReport(report);
+            const int fetched = real_->getInputReport(report) < 0 ? -1 : int(report.size());
             std::fill(report.begin(), report.end(), 0);
             const bool lastData = last_.size() > 6 && uint8_t(last_[3]) == 2 && uint8_t(last_[4]) == 0;
             const int followUp = last_.size() > 4 && last_[3] == 0 ? uint8_t(last_[4]) : 0;

@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -180,6 +182,7 @@ private slots:
     void programEndsWhileReportsStream();
     void windowReadsWhatTheToolWrote_data();
     void windowReadsWhatTheToolWrote();
+    void windowAndToolTakeTurns();
 };
 
 void TestRealHid::initTestCase()
@@ -276,11 +279,14 @@ void TestRealHid::readThroughMainWindow_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("decoded");
     QTest::addColumn<int>("fetchesPerReport");
+    QTest::addColumn<int>("reports"); // output reports sent
 
-    QTest::newRow("answer at once") << QStringList{} << " OK " << true << 1;
-    QTest::newRow("busy 5 polls per report") << QStringList{"--busy-polls", "5"} << " OK " << true << 6;
-    QTest::newRow("FF FF answer") << QStringList{"--echo", "ffff"} << " Error !" << false << 1;
-    QTest::newRow("answer to another command") << QStringList{"--echo", "0121"} << " Error !" << false << 1;
+    QTest::newRow("answer at once") << QStringList{} << " OK " << true << 1 << 3;
+    QTest::newRow("busy 5 polls per report") << QStringList{"--busy-polls", "5"} << " OK " << true << 6 << 3;
+    QTest::newRow("FF FF answer") << QStringList{"--echo", "ffff"} << " Error !" << false << 1 << 3;
+    QTest::newRow("answer to another command") << QStringList{"--echo", "0121"} << " Error !" << false << 1 << 3;
+    // The first part declares 29 words that 10 bytes cannot hold: no answer.
+    QTest::newRow("input reports of 10 bytes") << QStringList{"--input-bytes", "10"} << " Error !" << false << 1 << 1;
 }
 
 void TestRealHid::readThroughMainWindow()
@@ -289,6 +295,7 @@ void TestRealHid::readThroughMainWindow()
     QFETCH(QString, status);
     QFETCH(bool, decoded);
     QFETCH(int, fetchesPerReport);
+    QFETCH(int, reports);
 
     const QByteArray block = blockOf(SampleLines);
     EmulatorProcess tormel(args + QStringList{"--product", "Tormel7", "--block", QString::fromLatin1(block.toHex())});
@@ -308,8 +315,8 @@ void TestRealHid::readThroughMainWindow()
     // with the first report all the same (it announces T = 63 too).
     QList<QByteArray> expected = {outputReport(0x0120, 0, 0, 0, 0)};
     expected << outputReport(0x0120, 0, 1, 0, 0) << outputReport(0x0120, 0, 2, 0, 0);
-    QCOMPARE(hex(tormel.outputReports()), hex(expected));
-    QCOMPARE(tormel.fetchCount(), 3 * fetchesPerReport);
+    QCOMPARE(hex(tormel.outputReports()), hex(expected.mid(0, reports)));
+    QCOMPARE(tormel.fetchCount(), reports * fetchesPerReport);
 }
 
 void TestRealHid::writeThroughMainWindow_data()
@@ -603,6 +610,40 @@ void TestRealHid::windowReadsWhatTheToolWrote()
     for (const QString& line : SampleLines)
         expected << QString(room ? (24 - line.size()) / room : 0, u' ') + line;
     QCOMPARE(w.edits(), expected);
+}
+
+// One program at a time on an instrument: while another holds its node (a
+// lock of the test's own, then a write of lydrano-address whose instrument
+// is busy a while after each report) the window's read fails at once and
+// sends nothing; the tool's write goes on undisturbed.
+void TestRealHid::windowAndToolTakeTurns()
+{
+    EmulatorProcess tormel({"--product", "Tormel7", "--busy-polls", "25"});
+    START_EMULATORS(&tormel);
+    ProgramWindows w;
+    QVERIFY(w.start(1));
+
+    const int fd = ::open(qPrintable(tormel.node()), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    w.ui().Adresse_lesen->click();
+    ::close(fd);
+    QCOMPARE(w.status(), QStringLiteral(" Error !"));
+    QVERIFY(tormel.outputReports().isEmpty());
+
+    QProcess tool;
+    tool.start(QStringLiteral(LYDRANO_ADDRESS_TOOL), QStringList{"write", "Q V T GmbH"});
+    QVERIFY(tool.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([&] { return tormel.fetchCount() >= 2; }, 30000));
+    const int sentByTool = int(tormel.outputReports().size());
+    w.ui().Adresse_schreiben->click();
+    QCOMPARE(w.status(), QStringLiteral(" Fehler !"));
+    QVERIFY(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 60000));
+    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    QVERIFY(tool.readAllStandardOutput().endsWith("\tverified\n"));
+    QVERIFY(sentByTool >= 1);
+    // The tool's write (3 data reports) and its read-back (3 reports): none of the window's.
+    QCOMPARE(tormel.outputReports().size(), 6);
 }
 
 QTEST_MAIN(TestRealHid)

@@ -109,7 +109,7 @@ QByteArray followUp(int k) { return bytes({0x00, 0x01, 0x20, 0, k}, 65); }
 QByteArray fetch(HidDevice& device, bool* ok = nullptr)
 {
     QByteArray report(64, '\0'); // byte 0: report ID 0
-    const bool fetched = device.getInputReport({reinterpret_cast<uint8_t*>(report.data()), 64});
+    const bool fetched = device.getInputReport({reinterpret_cast<uint8_t*>(report.data()), 64}) == 64;
     if (ok)
         *ok = fetched;
     return report;

@@ -16,9 +16,12 @@
 //   has gone, does not answer, or answers with an error frame or a frame that
 //   fails the response check gives Failed. The message says what happened, in
 //   one line, for a person (for example "no answer after 300 polls").
-// - A call that the user stopped (Ctrl+C) gives Stopped: it sent nothing more
-//   after the stop and closed the instrument. A write so stopped may or may
-//   not have been stored; a read changes nothing.
+// - A call that the user stopped (Ctrl+C, SIGTERM) gives Stopped: it sent
+//   nothing more after the stop and closed the instrument. A stop is taken
+//   before a command's first data report or after its last, never between
+//   them. A read changes nothing; a write says how far it got (reached).
+// - Another program that holds the instrument (the window, a second
+//   lydrano-address) gives Failed with nothing sent, at once.
 
 #include "app/address/AddressBlock.h"
 
@@ -50,9 +53,16 @@ struct ReadResult {
                                 // (command word, length word, payload, checksum)
 };
 
+// How much of a write reached the instrument when it ended without its
+// acknowledgement: nothing (the old lines stand), part of its data reports
+// (it may hold old and new lines mixed), or all of them (it may hold the new
+// lines).
+enum class WriteReach { Nothing, Part, All };
+
 struct WriteResult {
     LinkStatus status = LinkStatus::Failed;
     QString message; // empty when Ok
+    WriteReach reached = WriteReach::All; // when not Ok
 };
 
 class AddressLink {

@@ -135,6 +135,8 @@ std::variant<Arguments, UsageError> parse(const QStringList& args)
         if (auto message = store(a, option, value))
             return UsageError{*message};
     }
+    if (a.command == Command::Read && a.json && a.output == QLatin1String("-"))
+        return UsageError{QStringLiteral("--json and --output - both write standard output")};
     if (a.command == Command::Write) {
         if (auto message = checkWrite(a))
             return UsageError{*message};

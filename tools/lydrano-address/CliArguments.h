@@ -10,7 +10,8 @@
 // Options come after the command, in any order, each at most once, as
 // "--name value" or "--name=value". "--" ends the options, so that a line may
 // begin with "-". The command line gives at most five lines; an empty
-// argument is an empty line.
+// argument is an empty line. read takes --json or --output -, not both: each
+// would fill standard output.
 
 #include "tools/lydrano-address/WriteFormat.h"
 
@@ -29,8 +30,8 @@ struct Arguments {
     bool all = false;        // --all
     WriteFormat::Align align; // --align; nullopt: the lines as given
     bool json = false;       // --json
-    QString file;            // --file
-    QString output;          // --output
+    QString file;            // --file; "-": standard input
+    QString output;          // --output; "-": standard output
     QStringList lines;       // the lines given as arguments
 };
 

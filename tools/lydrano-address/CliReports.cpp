@@ -1,6 +1,7 @@
 #include "tools/lydrano-address/CliReports.h"
 
 #include "app/address/HeaderLines.h"
+#include "tools/lydrano-address/TerminalText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,7 +21,7 @@ QString listText(const std::vector<InstrumentEntry>& instruments)
     QString out;
     for (const InstrumentEntry& i : instruments) {
         const QString access = i.accessible ? QStringLiteral("ok") : QStringLiteral("no access");
-        out += i.name + u'\t' + i.node + u'\t' + access + u'\n';
+        out += TerminalText::escaped(i.name) + u'\t' + TerminalText::escaped(i.node) + u'\t' + access + u'\n';
     }
     return out;
 }
@@ -39,10 +40,10 @@ QByteArray listJson(const std::vector<InstrumentEntry>& instruments)
 
 QString readText(const InstrumentEntry& instrument, const AddressBlock::Decoded& decoded)
 {
-    QString out = QStringLiteral("instrument: %1\nmark: %2\n").arg(instrument.name, markName(decoded));
+    QString out = QStringLiteral("instrument: %1\nmark: %2\n").arg(TerminalText::escaped(instrument.name), markName(decoded));
     const QStringList lines = HeaderLines::toText(decoded.lines);
     for (qsizetype n = 0; n < lines.size(); ++n)
-        out += QStringLiteral("%1: %2\n").arg(n + 1).arg(lines[n]);
+        out += QStringLiteral("%1: %2\n").arg(n + 1).arg(TerminalText::escaped(lines[n]));
     return out;
 }
 

@@ -18,6 +18,10 @@
 // read, JSON:
 //   {"instrument": "...", "node": "...", "mark": "center", "lines": ["Q V T GmbH", ...]}
 //
+// In the text output the names, nodes and lines show their control
+// characters escaped (TerminalText: "\e[2J", "\x07", a backslash as "\\");
+// JSON escapes them itself.
+//
 // The mark is the one line 1 carries: "none", "center" or "right". A line 1
 // with both marks (1E 1F) reads as "right": the window formats it Center
 // and then Right, and shows it right-aligned.

@@ -2,10 +2,9 @@
 
 #include "tools/lydrano-address/CliReports.h"
 #include "tools/lydrano-address/CliUsage.h"
+#include "tools/lydrano-address/TerminalText.h"
 #include "hid/protocol/Commands.h"
-#include "app/address/HeaderFile.h"
-
-#include <QFile>
+#include "app/address/HeaderFileIo.h"
 
 #include <algorithm>
 
@@ -50,9 +49,45 @@ int firstDifferentLine(const std::vector<uint8_t>& frame, const WritePayload& se
     return 0;
 }
 
+// The result column and the message of a write that was not acknowledged:
+// what the instrument may hold follows from how far its data reports got.
+std::pair<const char*, QString> writeNotDone(const WriteResult& w, const QString& stopName)
+{
+    if (w.status == LinkStatus::Stopped) {
+        switch (w.reached) {
+        case WriteReach::Nothing:
+            return {"not written", QStringLiteral("write stopped by %1 before anything was sent: not written").arg(stopName)};
+        case WriteReach::Part:
+            return {"stopped", QStringLiteral("write stopped by %1 part way: the instrument may hold old and new lines "
+                                              "mixed; write it again").arg(stopName)};
+        case WriteReach::All:
+            break;
+        }
+        return {"stopped", QStringLiteral("write stopped by %1 before the instrument acknowledged it: it may hold the "
+                                          "old lines or the new ones; read it to see").arg(stopName)};
+    }
+    const char* result = w.status == LinkStatus::AccessRefused ? "no access" : "failed";
+    const QString failed = QStringLiteral("write failed: ") + w.message;
+    switch (w.reached) {
+    case WriteReach::Nothing: return {result, failed};
+    case WriteReach::Part:
+        return {result, failed + QStringLiteral("; the instrument may hold old and new lines mixed: write it again")};
+    case WriteReach::All: break;
+    }
+    return {result, failed + QStringLiteral("; the instrument may hold the new lines: read it to see")};
+}
+
 } // namespace
 
-CliRunner::CliRunner(AddressLink& link, CliConsole console) : link_(link), io_(console) {}
+CliRunner::CliRunner(AddressLink& link, CliConsole console, StopCauseQuery stopCause)
+    : link_(link), io_(console), stopCause_(std::move(stopCause))
+{
+}
+
+StopCause CliRunner::stopCause() const
+{
+    return stopCause_ ? stopCause_() : StopCause{};
+}
 
 // Results printed so far go out first, so that on a terminal a message
 // stands after the result lines it concerns.
@@ -105,7 +140,7 @@ void CliRunner::tellAccessFix(const std::vector<InstrumentEntry>& present)
     QString fix;
     for (const InstrumentEntry& i : present) {
         if (!i.accessible) {
-            names.append(i.name);
+            names.append(TerminalText::escaped(i.name));
             fix = i.accessFix;
         }
     }
@@ -123,16 +158,17 @@ std::optional<InstrumentEntry> CliRunner::choose(const std::vector<InstrumentEnt
     }
     if (matches.size() == 1)
         return matches.front();
+    const QString asked = TerminalText::escaped(selector);
     if (matches.empty()) {
         status = selector.isEmpty() ? fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected"))
-                                    : fail(ExitStatus::NoInstrument, QStringLiteral("no instrument '%1'").arg(selector));
+                                    : fail(ExitStatus::NoInstrument, QStringLiteral("no instrument '%1'").arg(asked));
         return std::nullopt;
     }
     QStringList nodes;
     for (const InstrumentEntry& i : matches)
-        nodes.append(i.name + QStringLiteral(" at ") + i.node);
+        nodes.append(TerminalText::escaped(i.name) + QStringLiteral(" at ") + TerminalText::escaped(i.node));
     const QString what = selector.isEmpty() ? QStringLiteral("%1 instruments connected").arg(matches.size())
-                                            : QStringLiteral("'%1' matches %2 instruments").arg(selector).arg(matches.size());
+                                            : QStringLiteral("'%1' matches %2 instruments").arg(asked).arg(matches.size());
     status = fail(ExitStatus::Usage, QStringLiteral("%1 (%2); choose one with --device").arg(what, nodes.join(QStringLiteral(", "))));
     return std::nullopt;
 }
@@ -143,27 +179,41 @@ ExitStatus CliRunner::read(const Arguments& a)
     const std::optional<InstrumentEntry> target = choose(link_.list(), a.device, status);
     if (!target)
         return status;
+    const QString name = TerminalText::escaped(target->name);
     if (!target->accessible)
-        return fail(ExitStatus::AccessRefused, QStringLiteral("%1: no access: %2").arg(target->name, target->accessFix));
+        return fail(ExitStatus::AccessRefused, QStringLiteral("%1: no access: %2").arg(name, target->accessFix));
     const ReadResult r = link_.read(*target);
-    if (r.status == LinkStatus::Stopped)
-        return fail(ExitStatus::Interrupted, QStringLiteral("%1: read stopped by Ctrl+C; nothing was changed").arg(target->name));
+    if (r.status == LinkStatus::Stopped) {
+        const StopCause stop = stopCause();
+        return fail(stop.status, QStringLiteral("%1: read stopped by %2; nothing was changed").arg(name, stop.name));
+    }
     if (r.status != LinkStatus::Ok)
-        return fail(statusOf(r.status), QStringLiteral("%1: read failed: %2").arg(target->name, r.message));
+        return fail(statusOf(r.status), QStringLiteral("%1: read failed: %2").arg(name, r.message));
     if (commandWord(r.frame) != hidprotocol::CMD_READ_ADDRESS)
-        return fail(ExitStatus::TransferFailed, QStringLiteral("%1: read failed: the answer is not an address").arg(target->name));
+        return fail(ExitStatus::TransferFailed, QStringLiteral("%1: read failed: the answer is not an address").arg(name));
 
     const AddressBlock::Decoded decoded = AddressBlock::decode(r.frame);
+    if (a.output == QLatin1String("-"))
+        return headerToStandardOutput(decoded.lines);
     if (a.json)
         io_.out << QString::fromUtf8(CliReports::readJson(*target, decoded));
     else
         io_.out << CliReports::readText(*target, decoded);
     if (!a.output.isEmpty()) {
-        QFile file(a.output);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(HeaderFile::serialize(decoded.lines)) < 0
-            || !file.flush())
-            return fail(ExitStatus::FileError, QStringLiteral("cannot write %1: %2").arg(a.output, file.errorString()));
+        if (const auto refusal = HeaderFileIo::save(a.output, HeaderLines::toText(decoded.lines)))
+            return fail(refusal->lineRefused ? ExitStatus::LineRefused : ExitStatus::FileError, refusal->message);
     }
+    return ExitStatus::Ok;
+}
+
+// read --output -: standard output carries the header file alone, so that it
+// can be piped on; the result lines are left out.
+ExitStatus CliRunner::headerToStandardOutput(const AddrLineTexts& lines)
+{
+    const auto file = HeaderFile::fileFor(HeaderLines::toText(lines));
+    if (const auto* error = std::get_if<LineError>(&file))
+        return fail(ExitStatus::LineRefused, QStringLiteral("header not written to standard output: ") + error->text());
+    io_.out << QString::fromUtf8(std::get<QByteArray>(file));
     return ExitStatus::Ok;
 }
 
@@ -172,22 +222,16 @@ std::optional<AddrLineTexts> CliRunner::linesToWrite(const Arguments& a, ExitSta
     std::variant<AddrLineTexts, LineError> lines;
     QString where;
     if (!a.file.isEmpty()) {
-        QByteArray content;
-        if (a.file == QLatin1String("-")) {
-            if (!io_.in) {
-                status = fail(ExitStatus::FileError, QStringLiteral("no standard input"));
-                return std::nullopt;
-            }
-            content = io_.in->readAll();
-        } else {
-            QFile file(a.file);
-            if (!file.open(QIODevice::ReadOnly)) {
-                status = fail(ExitStatus::FileError, QStringLiteral("cannot read %1: %2").arg(a.file, file.errorString()));
-                return std::nullopt;
-            }
-            content = file.readAll();
+        if (a.file == QLatin1String("-") && !io_.in) {
+            status = fail(ExitStatus::FileError, QStringLiteral("no standard input"));
+            return std::nullopt;
         }
-        lines = HeaderFile::parse(content);
+        const auto content = a.file == QLatin1String("-") ? HeaderFileIo::read(*io_.in, a.file) : HeaderFileIo::read(a.file);
+        if (const auto* error = std::get_if<QString>(&content)) {
+            status = fail(ExitStatus::FileError, *error);
+            return std::nullopt;
+        }
+        lines = HeaderFile::parse(std::get<QByteArray>(content));
         where = a.file + QStringLiteral(": ");
     } else {
         lines = HeaderLines::toBytes(a.lines);
@@ -222,7 +266,7 @@ ExitStatus CliRunner::write(const Arguments& a)
         return fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected"));
     for (auto target = present.begin(); target != present.end(); ++target) {
         const ExitStatus one = writeOne(*target, lines, a.align);
-        if (one == ExitStatus::Interrupted)
+        if (one == ExitStatus::Interrupted || one == ExitStatus::Terminated)
             return stoppedBefore(target + 1, present.end());
         if (status == ExitStatus::Ok)
             status = one;
@@ -232,28 +276,27 @@ ExitStatus CliRunner::write(const Arguments& a)
 
 ExitStatus CliRunner::writeOne(const InstrumentEntry& target, const AddrLineTexts& aligned, WriteFormat::Align align)
 {
+    const QString name = TerminalText::escaped(target.name);
     const auto report = [&](const char* result, ExitStatus status, const QString& message) {
-        io_.out << target.name << '\t' << target.node << '\t' << result << '\n';
+        io_.out << name << '\t' << TerminalText::escaped(target.node) << '\t' << result << '\n';
         io_.out.flush();
-        return status == ExitStatus::Ok ? status : fail(status, target.name + QStringLiteral(": ") + message);
+        return status == ExitStatus::Ok ? status : fail(status, name + QStringLiteral(": ") + message);
     };
     if (!target.accessible)
         return report("no access", ExitStatus::AccessRefused, QStringLiteral("no access: ") + target.accessFix);
 
     const WritePayload payload = WriteFormat::payload(aligned, align, target.name);
     const WriteResult w = link_.write(target, payload);
-    if (w.status == LinkStatus::Stopped)
-        return report("stopped", ExitStatus::Interrupted,
-                      QStringLiteral("write stopped by Ctrl+C before the instrument acknowledged it: it may hold the "
-                                     "old lines or the new ones; read it to see"));
-    if (w.status != LinkStatus::Ok)
-        return report(w.status == LinkStatus::AccessRefused ? "no access" : "failed", statusOf(w.status),
-                      QStringLiteral("write failed: ") + w.message);
+    if (w.status != LinkStatus::Ok) {
+        const auto [result, message] = writeNotDone(w, stopCause().name);
+        return report(result, w.status == LinkStatus::Stopped ? stopCause().status : statusOf(w.status), message);
+    }
 
     const ReadResult r = link_.read(target);
     if (r.status == LinkStatus::Stopped)
-        return report("stopped", ExitStatus::Interrupted,
-                      QStringLiteral("written and acknowledged, but Ctrl+C stopped the read-back: not verified"));
+        return report("stopped", stopCause().status,
+                      QStringLiteral("written and acknowledged, but %1 stopped the read-back: not verified")
+                          .arg(stopCause().name));
     if (r.status != LinkStatus::Ok)
         return report("not verified", ExitStatus::NotVerified, QStringLiteral("written, but the read-back failed: ") + r.message);
     if (commandWord(r.frame) != hidprotocol::CMD_READ_ADDRESS)
@@ -264,14 +307,15 @@ ExitStatus CliRunner::writeOne(const InstrumentEntry& target, const AddrLineText
     return report("verified", ExitStatus::Ok, {});
 }
 
-// After a Ctrl+C in a write --all: names the instruments left untouched.
+// After a stop in a write --all: names the instruments left untouched.
 ExitStatus CliRunner::stoppedBefore(std::vector<InstrumentEntry>::const_iterator rest,
                                     std::vector<InstrumentEntry>::const_iterator end)
 {
+    const ExitStatus status = stopCause().status;
     QStringList names;
     for (; rest != end; ++rest)
-        names.append(rest->name);
+        names.append(TerminalText::escaped(rest->name));
     if (!names.isEmpty())
-        fail(ExitStatus::Interrupted, QStringLiteral("not written: ") + names.join(QStringLiteral(", ")));
-    return ExitStatus::Interrupted;
+        fail(status, QStringLiteral("not written: ") + names.join(QStringLiteral(", ")));
+    return status;
 }

@@ -16,9 +16,16 @@
 // With --all every instrument is tried and reported, and the exit status is
 // that of the first one that failed.
 //
-// A call that the link reports Stopped (Ctrl+C) ends the run there with
-// Interrupted: the message says what the instrument may hold, and --all
-// writes no further instrument but names those it left untouched.
+// read --output FILE saves the lines read as a header file the way the
+// window's Save does: a line the file cannot hold is refused (LineRefused),
+// and a failed write keeps the old file (FileError). --output - writes the
+// header file to standard output instead of the result lines.
+//
+// A call that the link reports Stopped (Ctrl+C, SIGTERM) ends the run there
+// with Interrupted (Terminated): the message says what the instrument may
+// hold, and --all writes no further instrument but names those it left
+// untouched. A write that failed says the same: nothing written, old and new
+// lines mixed, or the new lines perhaps stored (WriteReach).
 
 #include "tools/lydrano-address/AddressLink.h"
 #include "tools/lydrano-address/CliArguments.h"
@@ -28,15 +35,26 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <functional>
+
 struct CliConsole {
     QTextStream& out; // results
     QTextStream& err; // messages
     QIODevice* in = nullptr; // standard input, for --file -; nullptr: none
 };
 
+// What stopped a call the link reports Stopped, for its message and the
+// exit status.
+struct StopCause {
+    QString name = QStringLiteral("Ctrl+C");
+    ExitStatus status = ExitStatus::Interrupted;
+};
+
 class CliRunner {
 public:
-    CliRunner(AddressLink& link, CliConsole console);
+    using StopCauseQuery = std::function<StopCause()>;
+    // stopCause: asked when a call was stopped; without it, Ctrl+C.
+    CliRunner(AddressLink& link, CliConsole console, StopCauseQuery stopCause = {});
 
     // The arguments after the program name.
     ExitStatus run(const QStringList& args);
@@ -45,6 +63,7 @@ private:
     ExitStatus list(const CliArguments::Arguments& a);
     void tellAccessFix(const std::vector<InstrumentEntry>& present);
     ExitStatus read(const CliArguments::Arguments& a);
+    ExitStatus headerToStandardOutput(const AddrLineTexts& lines);
     ExitStatus write(const CliArguments::Arguments& a);
     ExitStatus writeOne(const InstrumentEntry& target, const AddrLineTexts& aligned, WriteFormat::Align align);
 
@@ -55,6 +74,9 @@ private:
     std::optional<InstrumentEntry> choose(const std::vector<InstrumentEntry>& present, const QString& selector,
                                           ExitStatus& status);
 
+    StopCause stopCause() const;
+
     AddressLink& link_;
     CliConsole io_;
+    StopCauseQuery stopCause_;
 };

@@ -2,7 +2,7 @@
 
 namespace CliUsage {
 
-const std::array<StatusText, 9> ExitStatuses{{
+const std::array<StatusText, 10> ExitStatuses{{
     {ExitStatus::Ok, "all went well (every write read back and verified)"},
     {ExitStatus::Usage, "usage error, or more than one instrument and none chosen"},
     {ExitStatus::NoInstrument, "no instrument connected, or none matches --device"},
@@ -12,6 +12,7 @@ const std::array<StatusText, 9> ExitStatuses{{
     {ExitStatus::NotVerified, "written, but the read-back failed or differs"},
     {ExitStatus::FileError, "--file could not be read or --output not written"},
     {ExitStatus::Interrupted, "stopped by Ctrl+C; the message says what the instrument may hold"},
+    {ExitStatus::Terminated, "stopped by SIGTERM, as by Ctrl+C"},
 }};
 
 QString helpText()
@@ -35,7 +36,8 @@ QString helpText()
         "  --align KIND    left, indented, center or right, as the window's buttons;\n"
         "                  ZENOlite instruments get center and right as alignment marks\n"
         "  --file FILE     the lines from a header file (\"-\" reads standard input)\n"
-        "  --output FILE   also save the lines read as a header file\n"
+        "  --output FILE   also save the lines read as a header file; \"-\" writes it to\n"
+        "                  standard output instead of the results (not with --json)\n"
         "  --json          results as JSON\n"
         "  -h, --help      this text\n"
         "  --version       the version\n"
@@ -43,6 +45,8 @@ QString helpText()
         "A header file holds five lines of UTF-8 text (LF or CRLF). A line has at\n"
         "most 24 characters, all in the Windows-1252 code page; a longer line, a\n"
         "sixth line or another character is refused, naming line and column.\n"
+        "Only a regular file (or standard input) of at most 4 KiB is read. A save\n"
+        "that fails keeps the old file.\n"
         "Put \"--\" before lines that begin with \"-\".\n"
         "\n"
         "Results go to standard output, messages to standard error.\n"
@@ -50,8 +54,9 @@ QString helpText()
     for (const StatusText& s : ExitStatuses)
         text += QStringLiteral("  %1  %2\n").arg(code(s.status), 3).arg(QLatin1String(s.meaning));
     text += QStringLiteral("With --all, the status of the first instrument that failed; Ctrl+C stops\n"
-                           "the run there and writes no further instrument (a second Ctrl+C ends the\n"
-                           "program at once).\n");
+                           "the run there and writes no further instrument. A write is never cut short\n"
+                           "between its data reports: the stop waits until the last one is out. A\n"
+                           "second Ctrl+C ends the program at once.\n");
     return text;
 }
 

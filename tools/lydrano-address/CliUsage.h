@@ -16,7 +16,7 @@ struct StatusText {
 };
 
 // Every exit status with its meaning, in ascending order.
-extern const std::array<StatusText, 9> ExitStatuses;
+extern const std::array<StatusText, 10> ExitStatuses;
 
 QString helpText();
 QString versionText();

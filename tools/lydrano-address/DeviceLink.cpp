@@ -50,7 +50,11 @@ QString failureText(hidlink::Failure failure)
     case Failure::AnswerTooLong: return QStringLiteral("the answer is too long");
     case Failure::TransferFailed: return QStringLiteral("a report transfer failed");
     case Failure::WaitFailed: return QStringLiteral("the wait between polls failed");
-    case Failure::Stopped: return QStringLiteral("stopped");
+    case Failure::Stopped:
+    case Failure::StoppedUnanswered: return QStringLiteral("stopped");
+    case Failure::InUse: return QStringLiteral("in use by another program");
+    case Failure::ShortReport:
+        return QStringLiteral("the instrument sent a short input report (fewer bytes than its words need)");
     }
     return QStringLiteral("the exchange failed");
 }
@@ -84,9 +88,10 @@ struct DeviceLink::Opened {
     QString message;
 };
 
-DeviceLink::DeviceLink(std::unique_ptr<hidplatform::Backend> backend, StopQuery stopRequested)
+DeviceLink::DeviceLink(std::unique_ptr<hidplatform::Backend> backend, StopQuery stopRequested,
+                       SendingListener sending)
     : controller_(std::make_unique<hidplatform::HidController>(std::move(backend))),
-      stopRequested_(std::move(stopRequested))
+      stopRequested_(std::move(stopRequested)), sending_(std::move(sending))
 {
 }
 
@@ -137,14 +142,17 @@ DeviceLink::Opened DeviceLink::open(const InstrumentEntry& instrument)
 
 // One exchange with the instrument and the window's judgement of its answer.
 // The command word is the caller's to judge. The device is closed on return.
-ReadResult DeviceLink::exchange(const InstrumentEntry& instrument, uint16_t command, std::span<const uint8_t> payload)
+// reach tells how far the data reports got (hidlink::Reach).
+ReadResult DeviceLink::exchange(const InstrumentEntry& instrument, uint16_t command, std::span<const uint8_t> payload,
+                                hidlink::Reach& reach)
 {
+    reach = hidlink::Reach::Nothing;
     Opened opened = open(instrument);
     if (!opened.device)
         return failed(opened.status, opened.message);
     HidDevice* device = opened.device.get();
 
-    hidlink::PumpWaiter waiter(stopRequested_);
+    hidlink::PumpWaiter waiter(stopRequested_, sending_);
     // A scan run in a pause (a change report) that finds the instrument gone
     // leaves the exchange without a device, as the window's registry does.
     controller_->onDeviceChange = [&device](hidplatform::HidController*) {
@@ -154,9 +162,11 @@ ReadResult DeviceLink::exchange(const InstrumentEntry& instrument, uint16_t comm
     const hidlink::ExchangeResult result =
         hidlink::CommandExchange(device, waiter).run(command, payload, static_cast<uint16_t>(payload.size() / 2));
     controller_->onDeviceChange = nullptr;
+    reach = result.reach();
     if (result.failed()) {
         const hidlink::Failure why = result.failure();
-        return failed(why == hidlink::Failure::Stopped ? LinkStatus::Stopped : LinkStatus::Failed, failureText(why));
+        const bool stopped = why == hidlink::Failure::Stopped || why == hidlink::Failure::StoppedUnanswered;
+        return failed(stopped ? LinkStatus::Stopped : LinkStatus::Failed, failureText(why));
     }
     ReadResult judged = judge(*result.answer());
     // Transfers with a device that has gone fail quietly and leave zeroed
@@ -171,17 +181,24 @@ ReadResult DeviceLink::exchange(const InstrumentEntry& instrument, uint16_t comm
 
 ReadResult DeviceLink::read(const InstrumentEntry& instrument)
 {
-    return exchange(instrument, hidprotocol::CMD_READ_ADDRESS, {});
+    hidlink::Reach reach;
+    return exchange(instrument, hidprotocol::CMD_READ_ADDRESS, {}, reach);
 }
 
 WriteResult DeviceLink::write(const InstrumentEntry& instrument, const WritePayload& payload)
 {
-    const ReadResult r = exchange(instrument, hidprotocol::CMD_WRITE_ADDRESS, payload);
+    hidlink::Reach reach;
+    const ReadResult r = exchange(instrument, hidprotocol::CMD_WRITE_ADDRESS, payload, reach);
+    const WriteReach reached = reach == hidlink::Reach::Nothing ? WriteReach::Nothing
+        : reach == hidlink::Reach::Part                        ? WriteReach::Part
+                                                               : WriteReach::All;
     if (r.status != LinkStatus::Ok)
-        return {r.status, r.message};
+        return {r.status, r.message, reached};
     const uint16_t echo = uint16_t(r.frame[0] << 8 | r.frame[1]);
     if (echo != hidprotocol::CMD_WRITE_ADDRESS)
-        return {LinkStatus::Failed, QStringLiteral("the answer echoes 0x%1, not 0x0121")
-                                        .arg(QString::number(echo, 16).toUpper().rightJustified(4, u'0'))};
-    return {LinkStatus::Ok, {}};
+        return {LinkStatus::Failed,
+                QStringLiteral("the answer echoes 0x%1, not 0x0121")
+                    .arg(QString::number(echo, 16).toUpper().rightJustified(4, u'0')),
+                reached};
+    return {LinkStatus::Ok, {}, reached};
 }

@@ -8,9 +8,12 @@
 // back before it returns, so no device stays open between calls. read() and
 // write() open devices in list order only up to the one they are after.
 //
-// The stop query is asked before every output report and after every pause of
-// the exchange (Waiter::stopRequested); once it answers true, read() and
-// write() send nothing more, close the device and give Stopped.
+// The stop query is asked where the exchange may stop (Waiter::stopRequested:
+// before a command's first data report, and after its last one before every
+// follow-up and after every pause); once it answers true, read() and write()
+// send nothing more, close the device and give Stopped. The sending listener
+// is told while a command's data reports are under way
+// (Waiter::sendingDataReports), the time in which a stop is not taken.
 //
 // Reports an instrument sends on its own are not read: the exchange fetches
 // its answers over the control channel, and without a reader the driver's
@@ -18,9 +21,14 @@
 
 #include "tools/lydrano-address/AddressLink.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
+
+namespace hidlink {
+enum class Reach : uint8_t;
+} // namespace hidlink
 
 namespace hidplatform {
 class Backend;
@@ -31,7 +39,9 @@ class HidDevice;
 class DeviceLink : public AddressLink {
 public:
     using StopQuery = std::function<bool()>;
-    explicit DeviceLink(std::unique_ptr<hidplatform::Backend> backend, StopQuery stopRequested = {});
+    using SendingListener = std::function<void(bool underWay)>;
+    explicit DeviceLink(std::unique_ptr<hidplatform::Backend> backend, StopQuery stopRequested = {},
+                        SendingListener sending = {});
     ~DeviceLink() override;
     DeviceLink(const DeviceLink&) = delete;
     DeviceLink& operator=(const DeviceLink&) = delete;
@@ -43,8 +53,10 @@ public:
 private:
     struct Opened;
     Opened open(const InstrumentEntry& instrument);
-    ReadResult exchange(const InstrumentEntry& instrument, uint16_t command, std::span<const uint8_t> payload);
+    ReadResult exchange(const InstrumentEntry& instrument, uint16_t command, std::span<const uint8_t> payload,
+                        hidlink::Reach& reach);
 
     std::unique_ptr<hidplatform::HidController> controller_;
     StopQuery stopRequested_;
+    SendingListener sending_;
 };

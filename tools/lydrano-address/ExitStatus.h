@@ -2,7 +2,8 @@
 // The exit statuses of lydrano-address, listed in its --help and man page.
 // 1 is left to the runtime (a crash, an exception Qt reports), so that a
 // script can tell the program's own answers from an accident. A stop by
-// Ctrl+C answers 130, what a shell reports for a command that SIGINT ended.
+// Ctrl+C answers 130, a SIGTERM 143: what a shell reports for a command
+// that the signal ended.
 
 enum class ExitStatus : int {
     Ok = 0,             // everything asked for was done (and verified)
@@ -14,6 +15,7 @@ enum class ExitStatus : int {
     NotVerified = 7,    // written, but the read-back failed or differs
     FileError = 8,      // --file could not be read or --output not written
     Interrupted = 130,  // Ctrl+C stopped a read or write (128 + SIGINT)
+    Terminated = 143,   // SIGTERM stopped it (128 + SIGTERM)
 };
 
 constexpr int code(ExitStatus status) { return static_cast<int>(status); }

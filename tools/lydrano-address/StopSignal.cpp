@@ -2,29 +2,59 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace StopSignal {
 namespace {
 
-std::atomic<bool> raised{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
+std::atomic<int> first{0}; // the first stop signal's number, 0 before one came
+std::atomic<bool> writeUnderWay{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the flags are read and set in a signal handler");
 
-void onInterrupt(int)
+// Only calls that are safe in a signal handler: write(2), std::_Exit, std::signal.
+void say(const char* text)
 {
-    raised.store(true);
-    std::signal(SIGINT, SIG_DFL); // the next Ctrl+C is the system's
+    const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
+void onStop(int signal)
+{
+    std::signal(signal, onStop); // where the system resets the handler at delivery
+    int none = 0;
+    if (first.compare_exchange_strong(none, signal))
+        return;
+    say(writeUnderWay.load() ? "lydrano-address: stopped at once, in the middle of a write: the instrument may "
+                               "hold old and new lines mixed; write it again\n"
+                             : "lydrano-address: stopped at once\n");
+    std::_Exit(128 + signal);
 }
 
 } // namespace
 
 void install()
 {
-    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGINT, onStop);
+    std::signal(SIGTERM, onStop);
 }
 
 bool requested()
 {
-    return raised.load();
+    return first.load() != 0;
+}
+
+bool terminated()
+{
+    return first.load() == SIGTERM;
+}
+
+void setWriteUnderWay(bool underWay)
+{
+    writeUnderWay.store(underWay);
 }
 
 } // namespace StopSignal

@@ -26,7 +26,9 @@ int main(int argc, char* argv[])
 
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    DeviceLink link(hidplatform::createSystemBackend(), &StopSignal::requested);
-    CliRunner runner(link, {out, err, &in});
+    DeviceLink link(hidplatform::createSystemBackend(), &StopSignal::requested, &StopSignal::setWriteUnderWay);
+    CliRunner runner(link, {out, err, &in}, [] {
+        return StopSignal::terminated() ? StopCause{QStringLiteral("SIGTERM"), ExitStatus::Terminated} : StopCause{};
+    });
     return code(runner.run(args));
 }

@@ -180,13 +180,15 @@ void Emulator::handleGetReport(const UhidEvent& ev)
     }
     std::array<uint8_t, InputReportBytes> report{};
     report[0] = ev.reportNumber;
-    if (!model_.getInputReport(report)) {
+    const int n = model_.getInputReport(report);
+    if (n < 0) {
         logLine("get input " + std::to_string(ev.reportNumber) + " error");
         device_.replyGetReport(ev.id, {}, EIO);
         return;
     }
-    logLine("get input " + std::to_string(ev.reportNumber) + " " + toHex(report));
-    device_.replyGetReport(ev.id, report);
+    const auto reply = std::span(report).first(size_t(n));
+    logLine("get input " + std::to_string(ev.reportNumber) + " " + toHex(reply));
+    device_.replyGetReport(ev.id, reply);
 }
 
 void Emulator::handleEvent(const UhidEvent& ev)

@@ -30,6 +30,10 @@ Instrument:
   --count-byte N        byte 4 of every answer part
   --total N             byte 3 (T) of every answer part
   --fill-past-end       parts past the answer's end carry filler words
+  --input-bytes N       each fetch delivers only the first N bytes of the
+                        64-byte input report, report ID included (default 64)
+  --store-each-report   a write stores each data report's words as it
+                        arrives (a write cut short leaves old and new lines)
   --unplug-after N      unplug (destroy the device and end) after N transfers
 Test hooks:
   --push-every MS       send an unsolicited input report every MS ms:
@@ -47,7 +51,7 @@ Test hooks:
                         even as a symbolic link) and write the hidraw node's
                         path into it once the node exists
   --exit-with-parent    end (as on SIGTERM) when the parent process ends
-  --uhid PATH           uhid device, a character device (default /dev/uhid)
+  --uhid PATH           the uhid device, character device 10:239 (default /dev/uhid)
 
 Run with sudo where /dev/uhid is root's: the emulator opens /dev/uhid, then
 goes on as the user who ran sudo (SUDO_UID, SUDO_GID) before it opens any
@@ -122,6 +126,7 @@ const std::map<std::string_view, Setter>& valueOptions()
         {"--output-bytes", count([](EmulatorOptions& o) -> int& { return o.outputBytes; }, 1, 4095)},
         {"--push-every", count([](EmulatorOptions& o) -> int& { return o.pushEveryMs; }, 0, 3600000)},
         {"--busy-polls", count([](EmulatorOptions& o) -> int& { return o.faults.busyPolls; }, 0, 1000000)},
+        {"--input-bytes", count([](EmulatorOptions& o) -> int& { return o.faults.inputReportBytes; }, 1, 64)},
         {"--unplug-after",
          count([](EmulatorOptions& o) -> int& { return o.faults.unplugAfterTransfers; }, 0, 1000000)},
         {"--busy-at",
@@ -154,6 +159,7 @@ const std::map<std::string_view, std::function<void(EmulatorOptions&)>>& flagOpt
         {"--fail-sets", [](EmulatorOptions& o) { o.faults.failSets = true; }},
         {"--fail-gets", [](EmulatorOptions& o) { o.faults.failGets = true; }},
         {"--fill-past-end", [](EmulatorOptions& o) { o.faults.fillPastEnd = true; }},
+        {"--store-each-report", [](EmulatorOptions& o) { o.faults.storeEachDataReport = true; }},
         {"--commands", [](EmulatorOptions& o) { o.commands = true; }},
         {"--exit-with-parent", [](EmulatorOptions& o) { o.exitWithParent = true; }},
         {"--help", [](EmulatorOptions& o) { o.help = true; }},

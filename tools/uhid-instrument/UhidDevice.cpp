@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,20 @@ void copyText(uint8_t* dst, size_t capacity, const std::string& text)
     std::memcpy(dst, text.data(), n);
 }
 
+constexpr unsigned UhidMajor = 10;  // the misc devices
+constexpr unsigned UhidMinor = 239; // UHID_MINOR
+
+// The emulator runs as root under sudo: the path it is given may name only
+// the uhid device itself (misc major 10, minor 239, which the kernel fixes
+// for uhid), so that no other device is opened as root, let alone written
+// uhid events into. Checked before the open, since opening some devices
+// already acts, and again on the descriptor, since the name may have been
+// replaced in between.
+bool isUhidDevice(const struct stat& st)
+{
+    return S_ISCHR(st.st_mode) && major(st.st_rdev) == UhidMajor && minor(st.st_rdev) == UhidMinor;
+}
+
 } // namespace
 
 UhidDevice::~UhidDevice()
@@ -33,17 +48,17 @@ std::string UhidDevice::open(const std::string& uhidPath)
     struct stat before {};
     if (::stat(uhidPath.c_str(), &before) != 0)
         return "cannot open " + uhidPath + ": " + std::strerror(errno);
-    if (!S_ISCHR(before.st_mode))
-        return uhidPath + " is not a character device";
+    const std::string notUhid = uhidPath + " is not the uhid device (character device 10:239)";
+    if (!isUhidDevice(before))
+        return notUhid;
     fd_ = ::open(uhidPath.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0)
         return "cannot open " + uhidPath + ": " + std::strerror(errno);
-    // The name may have been replaced between the look and the open.
     struct stat opened {};
-    if (::fstat(fd_, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != before.st_rdev) {
+    if (::fstat(fd_, &opened) != 0 || !isUhidDevice(opened)) {
         ::close(fd_);
         fd_ = -1;
-        return uhidPath + " is not a character device";
+        return notUhid;
     }
     return {};
 }

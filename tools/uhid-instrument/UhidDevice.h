@@ -49,9 +49,10 @@ public:
     UhidDevice(const UhidDevice&) = delete;
     UhidDevice& operator=(const UhidDevice&) = delete;
 
-    // Opens the uhid device. uhidPath must name a character device: nothing
-    // else is opened, so that a root process writes its events into no other
-    // file. Returns an error text, empty on success.
+    // Opens the uhid device. uhidPath must name the uhid device itself
+    // (character device 10:239): nothing else is opened, so that a root
+    // process writes its events into no other device or file. Returns an
+    // error text, empty on success.
     std::string open(const std::string& uhidPath = "/dev/uhid");
     // Creates the device on the opened descriptor. Returns an error text,
     // empty on success.

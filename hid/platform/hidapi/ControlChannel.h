@@ -24,7 +24,7 @@ public:
 
     // As DeviceHandle::setOutputReport and DeviceHandle::getInputReport.
     virtual bool setOutputReport(std::span<const uint8_t> report) = 0;
-    virtual bool getInputReport(std::span<uint8_t> report) = 0;
+    virtual int getInputReport(std::span<uint8_t> report) = 0;
 
     // The output report length and whether reports carry an ID byte, as the
     // system knows them for this device; outputReportLength 0 when unknown.

@@ -15,6 +15,7 @@
 
 #include <hidapi.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace hidplatform {
@@ -54,9 +55,15 @@ public:
 #endif
     }
 
-    bool getInputReport(std::span<uint8_t> report) override
+    // hidapi answers the count of bytes written into report, the report ID
+    // byte included: hidraw's count on Linux, which includes it also for a
+    // device without report IDs.
+    int getInputReport(std::span<uint8_t> report) override
     {
-        return !report.empty() && hid_get_input_report(device_, report.data(), report.size()) >= 0;
+        if (report.empty())
+            return -1;
+        const int n = hid_get_input_report(device_, report.data(), report.size());
+        return n < 0 ? -1 : std::min(n, int(report.size()));
     }
 
     ReportDescriptorSummary reports() const override { return reports_; }

@@ -40,17 +40,19 @@ public:
         return HidD_SetOutputReport(device_.get(), output_.data(), ULONG(output_.size()));
     }
 
-    // Fetched whole; as much of it as fits is copied into report.
-    bool getInputReport(std::span<uint8_t> report) override
+    // Fetched whole; as much of it as fits is copied into report, and that
+    // count is returned (the driver gives the whole report or nothing).
+    int getInputReport(std::span<uint8_t> report) override
     {
         if (report.empty() || input_.empty())
-            return false;
+            return -1;
         std::fill(input_.begin(), input_.end(), uint8_t(0));
         input_[0] = report[0];
         if (!HidD_GetInputReport(device_.get(), input_.data(), ULONG(input_.size())))
-            return false;
-        std::copy_n(input_.begin(), std::min(input_.size(), report.size()), report.begin());
-        return true;
+            return -1;
+        const size_t n = std::min(input_.size(), report.size());
+        std::copy_n(input_.begin(), n, report.begin());
+        return int(n);
     }
 
     ReportDescriptorSummary reports() const override

@@ -22,6 +22,7 @@
 #include "hid/platform/hidapi/DeviceNode.h"
 #include "hid/platform/hidapi/InputReader.h"
 #include "hid/platform/hidapi/NodeAccess.h"
+#include "hid/platform/hidapi/NodeLock.h"
 
 #include <hidapi.h>
 
@@ -53,8 +54,10 @@ QString fromWide(const wchar_t* text)
 
 class HidapiHandle : public DeviceHandle {
 public:
-    HidapiHandle(std::unique_ptr<InputReader> reader, std::unique_ptr<ControlChannel> control)
-        : reader_(std::move(reader)), control_(std::move(control)), descriptor_(control_->reports())
+    HidapiHandle(std::unique_ptr<InputReader> reader, std::unique_ptr<ControlChannel> control,
+                 std::unique_ptr<NodeLock> lock)
+        : reader_(std::move(reader)), control_(std::move(control)), descriptor_(control_->reports()),
+          lock_(std::move(lock))
     {
     }
 
@@ -78,7 +81,10 @@ public:
     void wakeReader() override { reader_->wake(); }
 
     bool setOutputReport(std::span<const uint8_t> report) override { return control_->setOutputReport(report); }
-    bool getInputReport(std::span<uint8_t> report) override { return control_->getInputReport(report); }
+    int getInputReport(std::span<uint8_t> report) override { return control_->getInputReport(report); }
+
+    bool lockExclusive() override { return lock_->tryLock(); }
+    void unlockExclusive() override { lock_->unlock(); }
 
     int outputReportLength() override { return descriptor_.outputReportLength; }
 
@@ -89,6 +95,7 @@ private:
     const std::unique_ptr<InputReader> reader_;
     const std::unique_ptr<ControlChannel> control_;
     const ReportDescriptorSummary descriptor_;
+    const std::unique_ptr<NodeLock> lock_;
 };
 
 class HidapiBackend : public Backend {
@@ -133,7 +140,7 @@ public:
         auto control = openControlChannel(path);
         if (!control)
             return OpenResult::refused(openFailureOf(path));
-        return {std::make_unique<HidapiHandle>(std::move(reader), std::move(control))};
+        return {std::make_unique<HidapiHandle>(std::move(reader), std::move(control), nodeLock(path))};
     }
 
     void setChangeCallback(std::function<void()> callback) override { callback_ = std::move(callback); }

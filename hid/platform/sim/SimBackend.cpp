@@ -110,6 +110,7 @@ public:
     }
     ~SimHandle() override
     {
+        unlockExclusive();
         device_->closed(side_);
         --device_->openHandles_;
     }
@@ -131,11 +132,29 @@ public:
         return device_->onSetOutputReport ? device_->onSetOutputReport(report) : true;
     }
 
-    bool getInputReport(std::span<uint8_t> report) override
+    int getInputReport(std::span<uint8_t> report) override
     {
         if (!device_->present_)
+            return -1;
+        return device_->onGetInputReport ? device_->onGetInputReport(report) : int(report.size());
+    }
+
+    // Like a lock on a device node: one holder among the device's handles.
+    bool lockExclusive() override
+    {
+        if (locking_)
+            return true;
+        if (device_->spec_.heldElsewhere || device_->locked_)
             return false;
-        return device_->onGetInputReport ? device_->onGetInputReport(report) : true;
+        locking_ = device_->locked_ = true;
+        ++device_->lockCount_;
+        return true;
+    }
+
+    void unlockExclusive() override
+    {
+        if (locking_)
+            locking_ = device_->locked_ = false;
     }
 
     // Like capabilities read at open time, this stays available after unplug.
@@ -151,6 +170,7 @@ public:
 private:
     std::shared_ptr<SimDevice> device_;
     const bool readWrite_;
+    bool locking_ = false; // this handle holds the device's lock
     SimDevice::ReaderSide side_; // guarded by the device's mutex
 };
 

@@ -41,6 +41,7 @@ struct SimDeviceSpec {
     bool openable = true;        // false: open() fails, so the device is not handed out (retried each hand-out)
     OpenFailure openFailure = OpenFailure::Other; // the reason open() gives while openable is false
     bool readWrite = true;       // false: opened, but without read and write access (read at open)
+    bool heldElsewhere = false;  // another program holds the device: lockExclusive() is refused
 };
 
 class SimDevice {
@@ -53,11 +54,12 @@ public:
     bool present() const { return present_; }
 
     // Transfer hooks. Without a hook, a set succeeds and is dropped, a get
-    // succeeds and leaves the buffer as it is. Called on the main thread, not
-    // at all once the device is unplugged (the transfer then fails). The
-    // report length is not checked here; a device model may check it.
+    // delivers the whole buffer as it is. Called on the main thread, not at
+    // all once the device is unplugged (the transfer then fails). The report
+    // length is not checked here; a device model may check it. The get hook
+    // returns the bytes it delivered, or -1 (DeviceHandle::getInputReport).
     std::function<bool(std::span<const uint8_t> report)> onSetOutputReport;
-    std::function<bool(std::span<uint8_t> report)> onGetInputReport;
+    std::function<int(std::span<uint8_t> report)> onGetInputReport;
 
     // Queues an input report (report ID first) for the reader thread.
     void pushInputReport(std::vector<uint8_t> report);
@@ -77,6 +79,8 @@ public:
     int openHandles() const { return openHandles_; } // handles open now
     int lastInputQueueLength() const { return lastQueueLength_; }
     int inputQueueLengthCalls() const { return queueLengthCalls_; }
+    bool locked() const { return locked_; } // a handle holds the exclusive lock now
+    int lockCount() const { return lockCount_; } // locks taken (not refused) since the plug
 
 private:
     friend class SimBackend;
@@ -100,6 +104,8 @@ private:
     int openHandles_ = 0;
     int lastQueueLength_ = 0;
     int queueLengthCalls_ = 0;
+    bool locked_ = false;
+    int lockCount_ = 0;
 
     mutable std::mutex mutex_;
     std::condition_variable cv_;

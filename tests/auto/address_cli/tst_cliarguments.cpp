@@ -115,6 +115,8 @@ void TestCliArguments::refused_data()
     QTest::newRow("--file with lines") << QStringList{"write", "--file", "h.txt", "a"} << "write takes --file or lines, not both";
     QTest::newRow("write without lines") << QStringList{"write", "--all"} << "write needs --file FILE or the lines to write";
     QTest::newRow("six lines") << QStringList{"write", "1", "2", "3", "4", "5", "6"} << "write takes at most five lines, not 6";
+    QTest::newRow("read --json with the header file on standard output") << QStringList{"read", "--output", "-", "--json"}
+                                                                        << "--json and --output - both write standard output";
 }
 
 void TestCliArguments::refused()

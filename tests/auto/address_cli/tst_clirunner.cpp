@@ -1,23 +1,31 @@
 // The command runner against a fake link: which instrument it picks, what it
-// reads and writes, the read-back check, --all, what goes to standard output
-// and to standard error, and the exit status of each way a command ends.
+// reads and writes, the read-back check, --all, the header files it reads
+// and saves, what goes to standard output and to standard error, and the
+// exit status of each way a command ends.
 
 #include "tools/lydrano-address/CliReports.h"
 #include "tools/lydrano-address/CliRunner.h"
 #include "tests/auto/address_cli/FakeLink.h"
 #include "app/address/HeaderFile.h"
+#include "tests/auto/address_fixture/FileSizeLimit.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// A name and a stored line that would clear the terminal and set its title.
+const QString Hostile = u"ZENOlite\x1b[2J\x1b]0;owned\x07"_s;
+const QString HostileShown = u"ZENOlite\\e[2J\\e]0;owned\\x07"_s;
 
 // One run of the runner with its two streams.
 struct Run {
@@ -59,8 +67,16 @@ private slots:
     void refusedLinesAreNamed();
     void readToFileThenWriteIt();
     void fileFromStandardInput();
+    void standardInputIsBounded();
     void fileErrorsNameTheFile();
+    void outputRefusedKeepsOldFile_data();
+    void outputRefusedKeepsOldFile();
+    void outputToStandardOutput_data();
+    void outputToStandardOutput();
     void helpAndVersion();
+    void controlCharactersEscaped_data();
+    void controlCharactersEscaped();
+    void jsonKeepsControlCharacters();
 };
 
 void TestCliRunner::exitStatus_data()
@@ -141,6 +157,10 @@ void TestCliRunner::exitStatus_data()
         << QStringList{"/dev/hidraw4", "/dev/hidraw5"} << "read-back differs";
     QTest::newRow("write, file missing") << "one" << none << QStringList{"write", "--file", "/nonexistent/h.txt"} << file
                                          << none << "cannot read /nonexistent/h.txt";
+#ifdef Q_OS_UNIX
+    QTest::newRow("write, file is a device") << "one" << none << QStringList{"write", "--file", "/dev/zero"} << file << none
+                                             << "cannot read /dev/zero: not a regular file";
+#endif
     QTest::newRow("read, output not writable") << "one" << none << QStringList{"read", "--output", "/nonexistent/h.txt"}
                                                << file << h3 << "cannot write /nonexistent/h.txt";
 }
@@ -269,7 +289,8 @@ void TestCliRunner::writeAllReportsEach()
                     "Tormel7 (Serial=A0042)\t/dev/hidraw4\tfailed\n"
                     "Tormel7\t/dev/hidraw5\tverified\n"_s);
     QCOMPARE(r.err, u"lydrano-address: ZENOlite K41 (Serial=0815): written, but the read-back differs on line 1\n"
-                    "lydrano-address: Tormel7 (Serial=A0042): write failed: the instrument answered FF FF\n"_s);
+                    "lydrano-address: Tormel7 (Serial=A0042): write failed: the instrument answered FF FF; the "
+                    "instrument may hold the new lines: read it to see\n"_s);
     QCOMPARE(slot(link.at(u"/dev/hidraw5"_s), 0), u"abc"_s);
 }
 
@@ -321,6 +342,21 @@ void TestCliRunner::fileFromStandardInput()
     QCOMPARE(slot(link.at(u"/dev/hidraw3"_s), 1), u"zwei"_s);
 }
 
+// Standard input from /dev/zero: refused after a header's bound, not read
+// to the end.
+void TestCliRunner::standardInputIsBounded()
+{
+    FakeLink link = makeRig(u"one"_s);
+    QBuffer in;
+    in.setData(QByteArray(64 * 1024, '\0'));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const Run r = run(link, {"write", "--file", "-"}, &in);
+    QCOMPARE(r.status, ExitStatus::FileError);
+    QCOMPARE(r.err, u"lydrano-address: cannot read -: longer than a header can be\n"_s);
+    QVERIFY2(in.pos() <= 4097, qPrintable(QString::number(in.pos())));
+    QCOMPARE(link.touched(), QStringList());
+}
+
 void TestCliRunner::fileErrorsNameTheFile()
 {
     QTemporaryDir dir;
@@ -336,6 +372,89 @@ void TestCliRunner::fileErrorsNameTheFile()
     QCOMPARE(link.touched(), QStringList());
 }
 
+// read --output saves as the window's Save does: a line the file cannot
+// hold is refused, a write that fails keeps the old file; the result lines
+// are printed all the same.
+void TestCliRunner::outputRefusedKeepsOldFile_data()
+{
+    QTest::addColumn<QByteArray>("line2"); // as the instrument stores it
+    QTest::addColumn<int>("sizeLimit");    // bytes a file may grow to during the read; 0: none
+    QTest::addColumn<ExitStatus>("status");
+    QTest::addColumn<QString>("message"); // %1: the path
+    QTest::newRow("line break in a line") << "b\nc"_ba << 0 << ExitStatus::LineRefused
+                                          << u"%1 not saved: line 2, column 2: control character U+000A"_s;
+    QTest::newRow("another control character") << "b\x01"_ba << 0 << ExitStatus::LineRefused
+                                                  << u"%1 not saved: line 2, column 2: control character U+0001"_s;
+    QTest::newRow("disk full") << "b"_ba << 4 << ExitStatus::FileError << u"cannot write %1: File too large"_s;
+}
+
+void TestCliRunner::outputRefusedKeepsOldFile()
+{
+    QFETCH(QByteArray, line2);
+    QFETCH(int, sizeLimit);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"header.txt"_s);
+    const QByteArray old = "old\n\n\n\n\n"_ba;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    FakeLink link = makeRig(u"one"_s);
+    link.at(u"/dev/hidraw3"_s).stored = blockOf({"a", line2.toStdString(), "", "", ""});
+    Run r{};
+    if (sizeLimit > 0) {
+        if (!FileSizeLimit::supported)
+            QSKIP("no limit on the size of a file a process writes on this platform (a full disk)");
+        FileSizeLimit limit{sizeLimit};
+        QVERIFY(limit.active());
+        r = run(link, {"read", "--output", path});
+    } else {
+        r = run(link, {"read", "--output", path});
+    }
+    QTEST(r.status, "status");
+    QCOMPARE(r.err, u"lydrano-address: "_s + message.arg(path) + u"\n"_s);
+    QVERIFY2(r.out.startsWith(u"instrument: ZENOlite K41 (Serial=0815)\n"_s), qPrintable(r.out));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"header.txt"_s});
+}
+
+// --output - puts the header file on standard output in place of the
+// result lines, and makes no file named "-".
+void TestCliRunner::outputToStandardOutput_data()
+{
+    QTest::addColumn<QByteArray>("line2"); // as the instrument stores it
+    QTest::addColumn<ExitStatus>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("the header file") << "Gr\xFC\xDF" "e \x80"_ba << ExitStatus::Ok << u"Q V T GmbH\nGrüße €\n\n\n\n"_s
+                                     << QString();
+    QTest::newRow("a line it cannot hold") << "b\nc"_ba << ExitStatus::LineRefused << QString()
+                                           << u"lydrano-address: header not written to standard output: line 2, column 2: "
+                                              "control character U+000A\n"_s;
+}
+
+void TestCliRunner::outputToStandardOutput()
+{
+    QFETCH(QByteArray, line2);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    FakeLink link = makeRig(u"one"_s);
+    link.at(u"/dev/hidraw3"_s).stored = blockOf({"\x1E" "Q V T GmbH", line2.toStdString(), "", "", ""});
+    const Run r = run(link, {"read", "--output", "-"});
+    QTEST(r.status, "status");
+    QTEST(r.out, "out");
+    QTEST(r.err, "err");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
 // Help and version on standard output, status 0, no instrument asked.
 void TestCliRunner::helpAndVersion()
 {
@@ -348,6 +467,79 @@ void TestCliRunner::helpAndVersion()
     const Run version = run(link, {"--version"});
     QCOMPARE(version.out, u"lydrano-address 1.02\n"_s);
     QCOMPARE(link.touched(), QStringList());
+}
+
+void TestCliRunner::controlCharactersEscaped_data()
+{
+    QTest::addColumn<QString>("rig");
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("out"); // part of standard output; empty: not looked at
+    QTest::addColumn<QString>("err"); // part of standard error; empty: not looked at
+
+    const QStringList none;
+    const QString h = HostileShown;
+    QTest::newRow("list line") << "one" << none << QStringList{"list"} << h + "\t/dev/hidraw3\tok\n" << "";
+    QTest::newRow("list, no access") << "one" << QStringList{"hidraw3:no-access"} << QStringList{"list"} << ""
+                                     << "no access to " + h + "\n";
+    QTest::newRow("read, instrument and stored line")
+        << "one" << none << QStringList{"read"} << "instrument: " + h + "\nmark: none\n1: \\e[2J\\e]0;owned\\x07\n" << "";
+    QTest::newRow("read fails") << "one" << QStringList{"hidraw3:read-fails"} << QStringList{"read"} << ""
+                                << h + ": read failed";
+    QTest::newRow("read, no access") << "one" << QStringList{"hidraw3:no-access"} << QStringList{"read"} << ""
+                                     << h + ": no access";
+    QTest::newRow("read, several and no --device") << "three" << none << QStringList{"read"} << ""
+                                                   << "(" + h + " at /dev/hidraw3, ";
+    QTest::newRow("--device not found") << "one" << none << QStringList{"read", "--device", "x\x1b[2J"} << ""
+                                        << "no instrument 'x\\e[2J'";
+    QTest::newRow("--device shared by two") << "twins" << none << QStringList{"read", "--device", u"Tormel7\u009b"_s} << ""
+                                            << "'Tormel7\\x9b' matches";
+    QTest::newRow("write result line") << "one" << none << QStringList{"write", "abc"} << h + "\t/dev/hidraw3\tverified\n"
+                                       << "";
+    QTest::newRow("write fails") << "one" << QStringList{"hidraw3:write-fails"} << QStringList{"write", "abc"}
+                                 << h + "\t/dev/hidraw3\tfailed\n" << h + ": write failed";
+}
+
+// A name and a stored line with control characters, and --device values
+// with them: in text they are escaped wherever they are shown, and nothing
+// that a terminal takes as a command reaches either stream.
+void TestCliRunner::controlCharactersEscaped()
+{
+    QFETCH(QString, rig);
+    QFETCH(QStringList, faults);
+    QFETCH(QStringList, args);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    FakeLink link = makeRig(rig, faults);
+    link.instruments.front().entry.name = Hostile;
+    if (rig == u"twins")
+        link.instruments.back().entry.name = link.instruments.front().entry.name = u"Tormel7\u009b"_s;
+    link.instruments.front().stored = blockOf({Hostile.mid(8).toStdString(), "", "", "", ""});
+    const Run r = run(link, args);
+    QVERIFY2(r.out.contains(out), qPrintable(r.out));
+    QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    for (const QString& stream : {r.out, r.err}) {
+        for (const QChar c : stream) {
+            const bool control = c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+            QVERIFY2(!control || c == u'\n' || c == u'\t', qPrintable(stream.toUtf8().toPercentEncoding()));
+        }
+    }
+}
+
+// JSON escapes control characters itself: the names and lines stand in it
+// as they are.
+void TestCliRunner::jsonKeepsControlCharacters()
+{
+    FakeLink link = makeRig(u"one"_s);
+    link.instruments.front().entry.name = Hostile;
+    link.instruments.front().stored = blockOf({Hostile.mid(8).toStdString(), "", "", "", ""});
+    const Run list = run(link, {"list", "--json"});
+    QVERIFY(!list.out.contains(u'\x1b'));
+    const QJsonArray instruments = QJsonDocument::fromJson(list.out.toUtf8()).object().value("instruments").toArray();
+    QCOMPARE(instruments.at(0).toObject().value("name").toString(), Hostile);
+    const QJsonObject read = QJsonDocument::fromJson(run(link, {"read", "--json"}).out.toUtf8()).object();
+    QCOMPARE(read.value("instrument").toString(), Hostile);
+    QCOMPARE(read.value("lines").toArray().at(0).toString(), Hostile.mid(8));
 }
 
 QTEST_APPLESS_MAIN(TestCliRunner)

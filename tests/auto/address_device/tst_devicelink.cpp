@@ -251,7 +251,8 @@ void TestDeviceLink::writeAllGoesOnPastAFailure()
     QCOMPARE(r.out, u"ZENOlite K41 (Serial=0815)\tsim:0\tverified\n"
                     "Tormel7 (Serial=A0042)\tsim:1\tfailed\n"
                     "Tormel7 (Serial=B7)\tsim:2\tverified\n"_s);
-    QCOMPARE(r.err, u"lydrano-address: Tormel7 (Serial=A0042): write failed: no answer after 300 polls\n"_s);
+    QCOMPARE(r.err, u"lydrano-address: Tormel7 (Serial=A0042): write failed: no answer after 300 polls; the "
+                    "instrument may hold the new lines: read it to see\n"_s);
     QCOMPARE(slot(first.model().addressBlock(), 0), QByteArray("Q V T GmbH"));
     QCOMPARE(slot(last.model().addressBlock(), 0), QByteArray("Q V T GmbH"));
     QCOMPARE(busy.model().fetchCount(), 3 * 300);
@@ -398,15 +399,21 @@ void TestDeviceLink::stopBeforeRead()
     QVERIFY(rig.allClosed());
 }
 
-// The program's wiring: SIGINT raises the flag that the link's stop query
-// reads, and leaves the next SIGINT to the system.
+// The program's wiring: SIGTERM, like SIGINT, raises the flag that the
+// link's stop query reads, and the handler stays for the next one (which
+// ends the program at once: the guest test of the tool shows that).
 void TestDeviceLink::ctrlCRaisesTheStop()
 {
     StopSignal::install();
     QVERIFY(!StopSignal::requested());
-    std::raise(SIGINT);
+    std::raise(SIGTERM);
     QVERIFY(StopSignal::requested());
-    QVERIFY(std::signal(SIGINT, SIG_IGN) == SIG_DFL);
+    QVERIFY(StopSignal::terminated());
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const auto handler = std::signal(signal, SIG_DFL);
+        QVERIFY(handler != SIG_DFL && handler != SIG_IGN);
+        std::signal(signal, handler);
+    }
 
     auto backend = std::make_unique<SimBackend>();
     SimInstrument& zeno = *SimInstrument::plug(*backend, zenolite()).release();

@@ -1,8 +1,8 @@
 // Header files and the lines given on the command line: what is accepted
 // (line ends, a missing final newline, fewer lines, a byte order mark), what
 // is refused with its line and column (too long, a sixth line, characters
-// outside Windows-1252, control characters, broken UTF-8), and the file a
-// read saves.
+// outside Windows-1252, control characters, broken UTF-8), the file a read
+// saves, and the file for the window's edit texts.
 
 #include "app/address/HeaderFile.h"
 
@@ -19,6 +19,8 @@ private slots:
     void commandLineLines();
     void serialize();
     void roundTrip();
+    void fileForTexts_data();
+    void fileForTexts();
 };
 
 namespace {
@@ -140,6 +142,44 @@ void TestHeaderFile::roundTrip()
     const auto parsed = HeaderFile::parse(HeaderFile::serialize(lines));
     QVERIFY(std::holds_alternative<AddrLineTexts>(parsed));
     QVERIFY(std::get<AddrLineTexts>(parsed) == lines);
+}
+
+// Edit texts into a file: what the file holds, or the line it cannot hold,
+// which is refused rather than written into a file that would not open.
+void TestHeaderFile::fileForTexts_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QByteArray>("file"); // when accepted
+    QTest::addColumn<QString>("error");   // empty: accepted
+
+    QTest::newRow("five lines, blanks kept") << QStringList{"  a ", "b", "", "\td", u"€"_s} << "  a \nb\n\n\td\n\xE2\x82\xAC\n"_ba
+                                             << "";
+    QTest::newRow("two lines, the rest empty") << QStringList{"a", "b"} << "a\nb\n\n\n\n"_ba << "";
+    QTest::newRow("line break inside a line") << QStringList{"a", "b\nc"} << QByteArray()
+                                              << "line 2, column 2: control character U+000A";
+    QTest::newRow("carriage return") << QStringList{"a\r"} << QByteArray() << "line 1, column 2: control character U+000D";
+    QTest::newRow("mark from a read") << QStringList{"a", "b", "c", "d", "\x1F" "e"} << QByteArray()
+                                      << "line 5, column 1: control character U+001F";
+    QTest::newRow("25 characters") << QStringList{QString(25, u'x')} << QByteArray()
+                                   << "line 1, column 25: 25 characters, a line holds at most 24";
+    QTest::newRow("outside the code page") << QStringList{u"Ω"_s} << QByteArray()
+                                           << "line 1, column 1: U+03A9 is not in the Windows-1252 code page";
+}
+
+void TestHeaderFile::fileForTexts()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QString, error);
+    const auto file = HeaderFile::fileFor(texts);
+    if (error.isEmpty()) {
+        if (const auto* refused = std::get_if<LineError>(&file))
+            QFAIL(qPrintable(refused->text()));
+        QTEST(std::get<QByteArray>(file), "file");
+        QVERIFY(std::holds_alternative<AddrLineTexts>(HeaderFile::parse(std::get<QByteArray>(file))));
+    } else {
+        QVERIFY(std::holds_alternative<LineError>(file));
+        QCOMPARE(std::get<LineError>(file).text(), error);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestHeaderFile)

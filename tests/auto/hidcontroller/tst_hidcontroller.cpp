@@ -27,7 +27,7 @@ private:
         bool readWrite() const override { return false; }
         int readInput(std::span<uint8_t>, int) override { return -1; }
         bool setOutputReport(std::span<const uint8_t>) override { return false; }
-        bool getInputReport(std::span<uint8_t>) override { return false; }
+        int getInputReport(std::span<uint8_t>) override { return -1; }
         int outputReportLength() override { return 0; }
         bool setInputQueueLength(int) override { return true; }
     };
@@ -367,7 +367,7 @@ void TestHidController::deviceForwardsToHandle()
     };
     a->onGetInputReport = [&](std::span<uint8_t> r) {
         r[1] = 0x42;
-        return true;
+        return 10; // a short report: the count passes through unchanged
     };
     QVERIFY(catchUp());
     auto dev = rig.ctl->checkOutNext();
@@ -380,7 +380,7 @@ void TestHidController::deviceForwardsToHandle()
     QVERIFY(dev->setOutputReport(report));
     QCOMPARE(sent, report);
     std::vector<uint8_t> in(64, 0);
-    QVERIFY(dev->getInputReport(in));
+    QCOMPARE(dev->getInputReport(in), 10);
     QCOMPARE(in[1], 0x42);
 
     // Unplugged, before any scan: the transfers fail and reach no hook.
@@ -388,7 +388,7 @@ void TestHidController::deviceForwardsToHandle()
     sent.clear();
     in[1] = 0;
     QVERIFY(!dev->setOutputReport(report));
-    QVERIFY(!dev->getInputReport(in));
+    QCOMPARE(dev->getInputReport(in), -1);
     QVERIFY(sent.empty());
     QCOMPARE(in[1], 0);
 }

@@ -90,6 +90,8 @@ private slots:
     void outputReportLength_data();
     void outputReportLength();
     void commandCutShortIsDropped();
+    void storeEachDataReport();
+    void shortInputReports();
     void receivedLogIsBounded();
 };
 
@@ -306,7 +308,7 @@ void tst_Instrument::failedTransfers()
     QVERIFY(model.setOutputReport(Bytes(65, 0)));
     Input in;
     in.fill(0x5A);
-    QVERIFY(!model.getInputReport(in));
+    QCOMPARE(model.getInputReport(in), -1);
     QCOMPARE(in, [] { Input f; f.fill(0x5A); return f; }()); // buffer left as it was
     QCOMPARE(model.fetchCount(), 1);
     QCOMPARE(model.transferCount(), 3);
@@ -414,6 +416,43 @@ void tst_Instrument::commandCutShortIsDropped()
     const Bytes second = numbered(126);
     host.sendCommand(0x0121, second);
     QVERIFY(std::equal(model.addressBlock().begin(), model.addressBlock().end(), second.begin()));
+}
+
+// In this mode the block takes each data report's words as it comes: a
+// write cut short after data report 0 leaves lines 1 and 2 new, the rest old.
+void tst_Instrument::storeEachDataReport()
+{
+    VirtualInstrument model;
+    model.faults().storeEachDataReport = true;
+    Host host{model};
+    const Bytes old(125, 0x22);
+    std::copy(old.begin(), old.end(), model.addressBlock().begin());
+    const Bytes lines = numbered(126);
+    const auto plans = planDataReports(63, wordsPerReport(65));
+    Bytes out(65);
+    QVERIFY(buildDataReport(out, 0x0121, plans[0], lines));
+    model.setOutputReport(out);
+    host.fetch();
+    QVERIFY(std::equal(lines.begin(), lines.begin() + 58, model.addressBlock().begin()));
+    QVERIFY(std::equal(old.begin() + 58, old.end(), model.addressBlock().begin() + 58));
+
+    host.sendCommand(0x0121, lines); // the whole write again: all new
+    QVERIFY(std::equal(model.addressBlock().begin(), model.addressBlock().end(), lines.begin()));
+}
+
+// A fetch delivers only the bytes the setting allows, and says how many.
+void tst_Instrument::shortInputReports()
+{
+    VirtualInstrument model;
+    model.faults().inputReportBytes = 10;
+    Host host{model};
+    host.sendCommand(0x0120, {});
+    Input in{};
+    QCOMPARE(model.getInputReport(in), 10);
+    QCOMPARE(in[4], 29); // the count byte still declares 29 words
+    QVERIFY(std::all_of(in.begin() + 10, in.end(), [](uint8_t b) { return b == 0; }));
+    model.faults().inputReportBytes = 64;
+    QCOMPARE(model.getInputReport(in), 64);
 }
 
 // The log keeps the last ReceivedLogLength reports; the count goes on.

@@ -2,10 +2,13 @@
 // and the address group's context menu open and save the five edit texts
 // through the real file handling; only the file dialog is replaced by a
 // chosen path. A file that cannot be opened changes no edit and says where
-// and why; a line the file cannot hold is refused before anything is
-// written; a cancelled dialog does nothing; Ctrl+Alt+D still opens the HID
-// window.
+// and why, also a path that is no header file (a device, a FIFO, a folder,
+// a long file) without freezing the window; a line the file cannot hold is
+// refused before anything is written, and a save that fails (a full disk)
+// keeps the old file; a cancelled dialog does nothing; Ctrl+Alt+D still
+// opens the HID window.
 
+#include "tests/auto/address_fixture/FileSizeLimit.h"
 #include "tests/auto/address_fixture/WindowFixture.h"
 
 #include "common/Ansi1252.h"
@@ -19,6 +22,10 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 using namespace FormLydranoAdresse;
@@ -153,35 +160,47 @@ void tst_WindowFile::openPutsFileIntoEdits()
 
 void tst_WindowFile::openRefusesFileAndKeepsEdits_data()
 {
-    QTest::addColumn<QByteArray>("content"); // "(none)": no file at the path
-    QTest::addColumn<QString>("reason");     // the box text after the path
+    QTest::addColumn<QByteArray>("content"); // of the file; or what stands at the path: "(none)", "(fifo)", "(folder)", "/dev/..."
+    QTest::addColumn<QString>("box");        // %1: the path
     QTest::newRow("character outside Windows-1252")
-        << "ok\nab\xCE\xA9" "c\n"_ba << u": line 2, column 3: U+03A9 is not in the Windows-1252 code page"_s;
+        << "ok\nab\xCE\xA9" "c\n"_ba << u"%1: line 2, column 3: U+03A9 is not in the Windows-1252 code page"_s;
     QTest::newRow("line of 25 characters")
-        << "a\nb\nc\n1234567890123456789012345\n"_ba << u": line 4, column 25: 25 characters, a line holds at most 24"_s;
-    QTest::newRow("a sixth line") << "1\n2\n3\n4\n5\n6\n"_ba << u": line 6: a header has five lines"_s;
-    QTest::newRow("broken UTF-8") << "a\nb\nxy\xFFz\n"_ba << u": line 3, column 3: not UTF-8 text"_s;
-    QTest::newRow("control character") << "a\x01\n"_ba << u": line 1, column 2: control character U+0001"_s;
-    // The reason is the system's own text ("No such file or directory" on Linux).
-    QTest::newRow("no such file") << "(none)"_ba << QString();
+        << "a\nb\nc\n1234567890123456789012345\n"_ba << u"%1: line 4, column 25: 25 characters, a line holds at most 24"_s;
+    QTest::newRow("a sixth line") << "1\n2\n3\n4\n5\n6\n"_ba << u"%1: line 6: a header has five lines"_s;
+    QTest::newRow("broken UTF-8") << "a\nb\nxy\xFFz\n"_ba << u"%1: line 3, column 3: not UTF-8 text"_s;
+    QTest::newRow("control character") << "a\x01\n"_ba << u"%1: line 1, column 2: control character U+0001"_s;
+    // The system's own text for a missing file ("No such file or directory" on Linux).
+    QTemporaryDir empty;
+    QFile missing(empty.filePath(u"header.txt"_s));
+    QVERIFY(!missing.open(QIODevice::ReadOnly));
+    QTest::newRow("no such file") << "(none)"_ba << u"cannot read %1: "_s + missing.errorString();
+#ifdef Q_OS_UNIX
+    // Read whole, these would fill the memory or block the window.
+    QTest::newRow("endless device") << "/dev/zero"_ba << u"cannot read %1: not a regular file"_s;
+    QTest::newRow("FIFO without a writer") << "(fifo)"_ba << u"cannot read %1: not a regular file"_s;
+#endif
+    QTest::newRow("folder") << "(folder)"_ba << u"cannot read %1: not a regular file"_s;
+    QTest::newRow("64 KiB of letters") << QByteArray(64 * 1024, 'a') << u"cannot read %1: longer than a header can be"_s;
 }
 
 void tst_WindowFile::openRefusesFileAndKeepsEdits()
 {
     QFETCH(QByteArray, content);
-    QFETCH(QString, reason);
-    const QString path = dir().filePath(u"bad header.txt"_s);
-    if (content != "(none)")
+    QFETCH(QString, box);
+    QString path = dir().filePath(u"bad header.txt"_s);
+    if (content.startsWith('/'))
+        path = QString::fromLatin1(content);
+#ifdef Q_OS_UNIX
+    else if (content == "(fifo)")
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+    else if (content == "(folder)")
+        QVERIFY(QDir(dir().path()).mkdir(u"bad header.txt"_s));
+    else if (content != "(none)")
         writeFile(path, content);
     const QStringList before = f->edits();
     useKey(Qt::Key_O, path);
-    QString expected = path + reason;
-    if (content == "(none)") {
-        QFile missing(path);
-        QVERIFY(!missing.open(QIODevice::ReadOnly));
-        expected = u"cannot read "_s + path + u": "_s + missing.errorString();
-    }
-    QCOMPARE(f->boxes().texts(), QStringList{expected});
+    QCOMPARE(f->boxes().texts(), QStringList{box.arg(path)});
     QCOMPARE(f->boxes().boxes().first().caption, u"Fehler"_s);
     QCOMPARE(f->boxes().boxes().first().icon, QMessageBox::Critical);
     QCOMPARE(f->edits(), before);
@@ -205,38 +224,54 @@ void tst_WindowFile::saveRefusesAndWritesNothing_data()
 {
     QTest::addColumn<QStringList>("lines"); // empty: the edits as the window starts
     QTest::addColumn<QString>("target");    // file name in the test's folder
-    QTest::addColumn<QString>("reason");    // the box text after the path
+    QTest::addColumn<int>("sizeLimit");     // bytes a file may grow to during the save; 0: none
+    QTest::addColumn<QString>("box");       // %1: the path; "(cannot write)": any reason
     QTest::newRow("start text of Adresse3, 25 characters")
-        << QStringList() << u"new.txt"_s << u" not saved: line 3, column 25: 25 characters, a line holds at most 24"_s;
+        << QStringList() << u"new.txt"_s << 0 << u"%1 not saved: line 3, column 25: 25 characters, a line holds at most 24"_s;
     QTest::newRow("control character from a read")
-        << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e\u001Ff"_s} << u"new.txt"_s
-        << u" not saved: line 5, column 2: control character U+001F"_s;
+        << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e\u001Ff"_s} << u"new.txt"_s << 0
+        << u"%1 not saved: line 5, column 2: control character U+001F"_s;
+    QTest::newRow("line break from a read, existing file kept")
+        << QStringList{u"a"_s, u"b\nc"_s} << u"existing.txt"_s << 0
+        << u"%1 not saved: line 2, column 2: control character U+000A"_s;
     QTest::newRow("long line, existing file kept")
-        << QStringList{u"1234567890123456789012345"_s} << u"existing.txt"_s
-        << u" not saved: line 1, column 25: 25 characters, a line holds at most 24"_s;
+        << QStringList{u"1234567890123456789012345"_s} << u"existing.txt"_s << 0
+        << u"%1 not saved: line 1, column 25: 25 characters, a line holds at most 24"_s;
     QTest::newRow("folder that does not exist")
-        << SampleLines << u"no such folder/new.txt"_s << u"(cannot write)"_s;
+        << SampleLines << u"no such folder/new.txt"_s << 0 << u"(cannot write)"_s;
+    QTest::newRow("disk full, existing file kept") << SampleLines << u"existing.txt"_s << 4
+                                                   << u"cannot write %1: File too large"_s;
 }
 
 void tst_WindowFile::saveRefusesAndWritesNothing()
 {
     QFETCH(QStringList, lines);
     QFETCH(QString, target);
-    QFETCH(QString, reason);
+    QFETCH(int, sizeLimit);
+    QFETCH(QString, box);
     if (!lines.isEmpty())
         f->setEdits(lines);
     const QStringList before = f->edits();
     const QString path = dir().filePath(target);
     const QByteArray old = "old\n"_ba;
     writeFile(dir().filePath(u"existing.txt"_s), old);
-    useKey(Qt::Key_S, path);
+    if (sizeLimit > 0) {
+        if (!FileSizeLimit::supported)
+            QSKIP("no limit on the size of a file a process writes on this platform (a full disk)");
+        FileSizeLimit limit{sizeLimit};
+        QVERIFY(limit.active());
+        useKey(Qt::Key_S, path);
+    } else {
+        useKey(Qt::Key_S, path);
+    }
     QCOMPARE(f->boxes().texts().size(), 1);
     const QString text = f->boxes().texts().first();
-    if (reason == u"(cannot write)")
+    if (box == u"(cannot write)")
         QVERIFY2(text.startsWith(u"cannot write "_s + path + u": "_s), qPrintable(text));
     else
-        QCOMPARE(text, path + reason);
+        QCOMPARE(text, box.arg(path));
     QCOMPARE(readFile(path), target == u"existing.txt" ? old : "(missing)"_ba);
+    QCOMPARE(QDir(dir().path()).entryList(QDir::Files), QStringList{u"existing.txt"_s});
     QCOMPARE(f->edits(), before);
 }
 

@@ -2,11 +2,12 @@
 // instruments: where the keyboard focus goes when the transfer buttons are
 // disabled and when the window is activated again, what keys then do; the
 // instrument list keeps its one selection; closing the window while a refusal
-// box waits ends the program.
+// box or a device error box waits ends the program.
 
 #include "tests/auto/address_fixture/WindowFixture.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 
@@ -52,6 +53,8 @@ private slots:
     void listKeepsOneSelection();
     void closingWithRefusalBoxOpenEndsProgram_data();
     void closingWithRefusalBoxOpenEndsProgram();
+    void closingWithDeviceErrorOpenEndsProgram_data();
+    void closingWithDeviceErrorOpenEndsProgram();
 
 private:
     std::unique_ptr<WindowFixture> f;
@@ -222,6 +225,68 @@ void tst_WindowUse::closingWithRefusalBoxOpenEndsProgram()
     QVERIFY(CancelRequested);
     QCOMPARE(f->boxes().boxes().first().caption, caption);
     QCOMPARE(f->edits(), lines);
+    QVERIFY(!f->window().isVisible());
+}
+
+void tst_WindowUse::closingWithDeviceErrorOpenEndsProgram_data()
+{
+    QTest::addColumn<QString>("text"); // the box open when the window is closed
+    QTest::addColumn<bool>("byExit");  // the Exit button, else the close request of the window system
+    for (const QString& text : {u"No connected device found!"_s, u"USB Error"_s}) {
+        QTest::addRow("%s, Exit button", qPrintable(text)) << text << true;
+        QTest::addRow("%s, close box", qPrintable(text)) << text << false;
+    }
+}
+
+// The program's own event loop: "No connected device found!" (the instrument
+// unplugged while idle) or "USB Error" (unplugged while a read waits for it)
+// is open and unanswered, and the user clicks Exit or the close box of the
+// title bar. The Exit click goes in through the window system, as the user's
+// does. The window system hands its close request only to a window that no
+// modal window blocks; so the box must block none. The loop ends. The box
+// belongs to the main window, so that a click there does not hide it.
+void tst_WindowUse::closingWithDeviceErrorOpenEndsProgram()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, byExit);
+    QVERIFY(f->start({u"ZENOlite K41"_s}));
+    f->boxes().answer = false;
+    bool blocked = false;
+    bool owned = false;
+    f->boxes().beforeAnswer = [&](QMessageBox* box) {
+        if (box->text() != text)
+            return;
+        blocked = QGuiApplication::modalWindow() != nullptr;
+        owned = box->parentWidget() == &f->window();
+        QToolButton* exit = f->ui().SpeedButtonExit;
+        if (byExit)
+            QTest::mouseClick(f->window().windowHandle(), Qt::LeftButton, {}, exit->mapTo(&f->window(), exit->rect().center()));
+        else if (!blocked)
+            f->window().close();
+    };
+    const bool duringRead = text == u"USB Error";
+    if (duringRead) {
+        f->instrument(0).model().faults().busyPolls = 300; // the read waits for its answer
+        whenever([&] { return f->instrument(0).model().fetchCount() >= 2; },
+                 [&] { f->backend().unplug(f->instrument(0).devicePtr()); });
+    }
+    QTimer guard; // the loop did not end
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(5000);
+    QTimer::singleShot(0, [&] {
+        if (duringRead)
+            f->ui().Adresse_lesen->click();
+        else
+            f->backend().unplug(f->instrument(0).devicePtr());
+    });
+    const int rc = QApplication::exec();
+
+    QVERIFY(f->boxes().texts().contains(text));
+    QCOMPARE(rc, 0);
+    QVERIFY(!blocked);
+    QVERIFY(owned);
+    QVERIFY(CancelRequested);
     QVERIFY(!f->window().isVisible());
 }
 

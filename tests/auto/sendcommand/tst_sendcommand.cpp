@@ -585,12 +585,19 @@ void tst_SendCommand::stopRequested_data()
     QTest::addColumn<int>("stopAtFetch"); // 0: before the exchange starts
     QTest::addColumn<int>("reportsSent");
     QTest::addColumn<int>("fetches");
+    // Each output report is answered busy 5 times: data report i is polled
+    // by fetches 6i + 1 .. 6i + 6.
     QTest::newRow("before the first report: nothing sent") << 0 << 0 << 0;
-    QTest::newRow("in a pause of data report 1: report 2 not sent") << 3 << 2 << 3;
+    QTest::newRow("in a pause of data report 0: every data report still sent") << 3 << 3 << 13;
+    QTest::newRow("in a pause of data report 1: every data report still sent") << 8 << 3 << 13;
+    QTest::newRow("in a pause of the last data report's poll: nothing more") << 15 << 3 << 15;
 }
 
-// A stop asked for ends the exchange at its next test: no further output
-// report, no further fetch, the error frame of length 6 and OnData.
+// A stop asked for before data report 0 sends nothing; one asked for later
+// is taken only once the last data report is out, at the next pause of the
+// answer's polls: no further output report, no further fetch, the error
+// frame of length 6 and OnData. The instrument stores each data report as
+// it comes, so a write stopped between them would leave its block part new.
 void tst_SendCommand::stopRequested()
 {
     QFETCH(int, stopAtFetch);
@@ -598,17 +605,24 @@ void tst_SendCommand::stopRequested()
     QFETCH(int, fetches);
     Rig rig;
     QVERIFY(rig.select());
-    rig.model().faults().busyAt = 1;
-    rig.model().faults().busyPolls = 1000;
     VirtualInstrument& model = rig.model();
+    model.faults().busyPolls = 5;
+    model.faults().storeEachDataReport = true;
+    const Bytes old = numbered(125, 1);
+    std::copy(old.begin(), old.end(), model.addressBlock().begin());
+    std::array<uint8_t, 1025> payload{};
+    const Bytes lines = numbered(126, 100);
+    std::copy(lines.begin(), lines.end(), payload.begin());
     hidlink::PumpWaiter waiter([&] { return model.fetchCount() >= stopAtFetch; });
-    rig.unit->SendCommand(Write, sendBuf(), 63, waiter);
+    rig.unit->SendCommand(Write, payload, 63, waiter);
 
     QCOMPARE(int(model.received().size()), reportsSent);
     QCOMPARE(model.fetchCount(), fetches);
     QCOMPARE(rig.recorder.frames.size(), size_t(1));
     QCOMPARE(head(rig.lastFrame(), 4), (Bytes{0xFF, 0xFF, 0x00, 0x00}));
     QCOMPARE(rig.unit->FrameLength, 6);
+    const Bytes stored(model.addressBlock().begin(), model.addressBlock().end());
+    QCOMPARE(stored, reportsSent == 0 ? old : Bytes(lines.begin(), lines.begin() + 125));
 }
 
 void tst_SendCommand::msecDelayHandlesEvents_data()
@@ -708,37 +722,55 @@ void tst_SendCommand::failuresAsValues_data()
     QTest::addColumn<int>("failure"); // -1: an answer of kind answerKind
     QTest::addColumn<int>("answerKind");
     QTest::addColumn<int>("reportsSent");
+    QTest::addColumn<int>("reach"); // how far the data reports got, on a failure
 
+    using hidlink::Reach;
     auto none = [](Rig&, ScriptedClock&) {};
     const int answer = -1;
+    const int all = int(Reach::All);
+    const int nothing = int(Reach::Nothing);
     QTest::newRow("read: data answer of 126 bytes") << 65 << ClockSetup(none) << 0 << answer
-                                                    << int(Answer::Kind::Data) << 3;
+                                                    << int(Answer::Kind::Data) << 3 << all;
     QTest::newRow("busy past 300 polls: busy answer")
         << 65 << ClockSetup([](Rig& r, ScriptedClock&) { r.model().faults().busyPolls = 1000; }) << 0 << answer
-        << int(Answer::Kind::Busy) << 1;
-    QTest::newRow("no device") << 65 << ClockSetup(none) << 0 << int(Failure::NoDevice) << 0 << 0;
-    QTest::newRow("output report of 8 bytes") << 8 << ClockSetup(none) << 0 << int(Failure::RefusedLength) << 0 << 0;
-    QTest::newRow("words past the payload") << 65 << ClockSetup(none) << 600 << int(Failure::PayloadTooShort) << 0 << 0;
+        << int(Answer::Kind::Busy) << 1 << all;
+    QTest::newRow("no device") << 65 << ClockSetup(none) << 0 << int(Failure::NoDevice) << 0 << 0 << nothing;
+    QTest::newRow("output report of 8 bytes")
+        << 8 << ClockSetup(none) << 0 << int(Failure::RefusedLength) << 0 << 0 << nothing;
+    QTest::newRow("words past the payload")
+        << 65 << ClockSetup(none) << 600 << int(Failure::PayloadTooShort) << 0 << 0 << nothing;
     QTest::newRow("T 255 forever")
         << 65 << ClockSetup([](Rig& r, ScriptedClock&) { r.model().faults().total = 255; }) << 0
-        << int(Failure::TooManyFollowUps) << 0 << 256;
-    QTest::newRow("stop asked in the first pause")
+        << int(Failure::TooManyFollowUps) << 0 << 256 << all;
+    QTest::newRow("stop asked in the first pause: every data report still goes out")
         << 65 << ClockSetup([](Rig& r, ScriptedClock& c) { r.model().faults().busyPolls = 5; c.stopInPause = true; })
-        << 63 << int(Failure::Stopped) << 0 << 1;
+        << 63 << int(Failure::StoppedUnanswered) << 0 << 3 << all;
     QTest::newRow("a handler fails in the first pause")
         << 65 << ClockSetup([](Rig& r, ScriptedClock& c) { r.model().faults().busyPolls = 5; c.failInPause = true; })
-        << 63 << int(Failure::WaitFailed) << 0 << 1;
+        << 63 << int(Failure::WaitFailed) << 0 << 1 << int(Reach::Part);
     QTest::newRow("the device object fails in a fetch")
         << 65 << ClockSetup([](Rig& r, ScriptedClock&) {
-               r.instruments[0]->device().onGetInputReport = [](std::span<uint8_t>) -> bool {
+               r.instruments[0]->device().onGetInputReport = [](std::span<uint8_t>) -> int {
                    throw std::runtime_error("device failed");
                };
            })
-        << 0 << int(Failure::TransferFailed) << 0 << 1;
+        << 0 << int(Failure::TransferFailed) << 0 << 1 << all;
+    QTest::newRow("held by another program: nothing sent")
+        << 65 << ClockSetup([](Rig& r, ScriptedClock&) { r.instruments[0]->device().spec().heldElsewhere = true; })
+        << 63 << int(Failure::InUse) << 0 << 0 << nothing;
+    QTest::newRow("input reports of 10 bytes: the answer is short")
+        << 65 << ClockSetup([](Rig& r, ScriptedClock&) { r.model().faults().inputReportBytes = 10; }) << 0
+        << int(Failure::ShortReport) << 0 << 1 << all;
+    QTest::newRow("input reports of 3 bytes: every data report goes out, the answer is short")
+        << 65 << ClockSetup([](Rig& r, ScriptedClock&) { r.model().faults().inputReportBytes = 3; }) << 63
+        << int(Failure::ShortReport) << 0 << 3 << all;
+    QTest::newRow("an acknowledgement of 5 bytes is whole")
+        << 65 << ClockSetup([](Rig& r, ScriptedClock&) { r.model().faults().inputReportBytes = 5; }) << 63 << answer
+        << int(Answer::Kind::Data) << 3 << all;
 }
 
 // The library's exchange on its own: each ending comes back as a value,
-// nothing as an exception.
+// nothing as an exception; the device is held for the exchange alone.
 void tst_SendCommand::failuresAsValues()
 {
     QFETCH(int, outLen);
@@ -747,27 +779,32 @@ void tst_SendCommand::failuresAsValues()
     QFETCH(int, failure);
     QFETCH(int, answerKind);
     QFETCH(int, reportsSent);
+    QFETCH(int, reach);
 
     Rig rig({tormel("Tormel7", outLen)});
     QVERIFY(rig.select());
     ScriptedClock clock;
     setup(rig, clock);
     hidplatform::HidDevice* device = failure == int(Failure::NoDevice) ? nullptr : rig.unit->CurrentDevice;
+    const uint16_t command = words == 63 ? Write : Read;
     const hidlink::ExchangeResult result =
-        hidlink::CommandExchange(device, clock).run(Read, sendBuf(), uint16_t(words));
+        hidlink::CommandExchange(device, clock).run(command, sendBuf(), uint16_t(words));
 
     QCOMPARE(int(rig.model().received().size()), reportsSent);
     QVERIFY(rig.recorder.frames.empty()); // the library raises nothing
+    QVERIFY(!rig.instruments[0]->device().locked());
     if (failure >= 0) {
         QVERIFY(result.failed());
         QCOMPARE(int(result.failure()), failure);
+        QCOMPARE(int(result.reach()), reach);
         return;
     }
     QVERIFY(!result.failed());
+    QCOMPARE(rig.instruments[0]->device().lockCount(), 1);
     QCOMPARE(int(result.answer()->kind), answerKind);
-    QCOMPARE(result.answer()->echo, Read);
+    QCOMPARE(result.answer()->echo, command);
     if (answerKind == int(Answer::Kind::Data))
-        QCOMPARE(result.answer()->bytes.size(), size_t(126));
+        QCOMPARE(result.answer()->bytes.size(), command == Read ? size_t(126) : size_t(0));
 }
 
 QTEST_MAIN(tst_SendCommand)

@@ -116,6 +116,8 @@ private slots:
     void noFrameEndedByCancel();
     void answerLongerThanTheCopy_data();
     void answerLongerThanTheCopy();
+    void untrustedAnswer_data();
+    void untrustedAnswer();
     void secondOperationAfterCancel();
     void operationsNestAtMostThreeDeep();
     void cancelledReadKeepsTheEdits();
@@ -124,6 +126,7 @@ private slots:
     void reportOfAnotherDeviceDuringRead();
     void closingDuringWaitEndsTheProgram();
     void closingDuringBusyExchangeEndsAtOnce();
+    void closingDuringWriteSendsItWhole();
 
 private:
     bool idle() const
@@ -493,6 +496,45 @@ void tst_Transfer::answerLongerThanTheCopy()
     QVERIFY(idle());
 }
 
+void tst_Transfer::untrustedAnswer_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("fault"); // short | held
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("reportsSent");
+    QTest::newRow("read, input reports of 10 bytes") << false << u"short"_s << u" Error !"_s << 1;
+    QTest::newRow("write, input reports of 10 bytes: acknowledged in 5") << true << u"short"_s << u" OK "_s << 3;
+    QTest::newRow("read, held by another program") << false << u"held"_s << u" Error !"_s << 0;
+    QTest::newRow("write, held by another program") << true << u"held"_s << u" Fehler !"_s << 0;
+}
+
+// An instrument whose input reports are shorter than the words they declare
+// gives no lines (the missing bytes would read as zeros and pass the
+// checksum); one that another program holds is not spoken to at all. The
+// acknowledgement of a write declares no words, so 10 bytes hold it whole.
+void tst_Transfer::untrustedAnswer()
+{
+    QFETCH(bool, write);
+    QFETCH(QString, fault);
+    QFETCH(QString, status);
+    QFETCH(int, reportsSent);
+    QVERIFY(start());
+    auto& model = f->instrument(0).model();
+    model.addressBlock() = block({"ABC Messtechnik", "Lindenweg 27", "31608 Tannwiesen", "", ""});
+    if (fault == u"short"_s)
+        model.faults().inputReportBytes = 10;
+    else
+        f->instrument(0).device().spec().heldElsewhere = true;
+    f->setEdits({u"kept"_s});
+    (write ? f->ui().Adresse_schreiben : f->ui().Adresse_lesen)->click();
+
+    QCOMPARE(f->ui().Status->text(), status);
+    QCOMPARE(int(model.received().size()), reportsSent);
+    QCOMPARE(f->edits()[0], u"kept"_s);
+    QVERIFY(!f->instrument(0).device().locked());
+    QVERIFY(idle());
+}
+
 // Cancel while the instrument is busy enables the buttons at once; a read
 // started then runs inside the first, to its end; the first then finds no
 // current device and fails.
@@ -597,36 +639,46 @@ void tst_Transfer::cancelledReadKeepsTheEdits()
 
 void tst_Transfer::cancelledWrite_data()
 {
-    QTest::addColumn<bool>("afterFrame");
+    QTest::addColumn<QString>("when"); // first pass | fetch 3 | after frame
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("reportsSent");
-    QTest::newRow("Cancel in a pause of data report 1: stopped, not stored") << false << u" Fehler !"_s << 2;
-    QTest::newRow("Cancel after the frame: stored, and said so") << true << u" OK "_s << 3;
+    QTest::addColumn<bool>("stored");
+    // Each output report is answered busy 5 times: fetch 3 is a pause of
+    // data report 0; the instrument stores each data report as it comes.
+    QTest::newRow("Cancel before data report 0: nothing sent") << u"first pass"_s << u" Fehler !"_s << 0 << false;
+    QTest::newRow("Cancel in a pause of data report 0: every data report sent, stored whole")
+        << u"fetch 3"_s << u" Fehler !"_s << 3 << true;
+    QTest::newRow("Cancel after the frame: stored, and said so") << u"after frame"_s << u" OK "_s << 3 << true;
 }
 
 void tst_Transfer::cancelledWrite()
 {
-    QFETCH(bool, afterFrame);
+    QFETCH(QString, when);
     QFETCH(QString, status);
     QFETCH(int, reportsSent);
+    QFETCH(bool, stored);
     QVERIFY(start({u"Tormel7 K41"_s}));
     auto& model = f->instrument(0).model();
-    model.addressBlock() = block({"old", "", "", "", ""});
+    model.addressBlock() = block({"old 1", "old 2", "old 3", "old 4", "old 5"});
+    model.faults().storeEachDataReport = true;
     CancelAfterFrame relay;
-    if (afterFrame) {
+    if (when == u"after frame"_s) {
         f->hid().OnData = TNotifyEvent(&relay, &CancelAfterFrame::relay);
     } else {
-        model.faults().busyAt = 1;
-        model.faults().busyPolls = 100;
-        whenever([&] { return model.fetchCount() >= 3; }, [&] { f->ui().ButtonAbbruch->click(); });
+        model.faults().busyPolls = 5;
+        if (when == u"first pass"_s)
+            QMetaObject::invokeMethod(f->ui().ButtonAbbruch, &QPushButton::click, Qt::QueuedConnection);
+        else
+            whenever([&] { return model.fetchCount() >= 3; }, [&] { f->ui().ButtonAbbruch->click(); });
     }
-    f->setEdits({u"new"_s});
+    f->setEdits({u"new 1"_s, u"new 2"_s, u"new 3"_s, u"new 4"_s, u"new 5"_s});
     f->ui().Adresse_schreiben->click();
 
     QVERIFY(CancelRequested);
     QCOMPARE(f->ui().Status->text(), status);
     QCOMPARE(int(model.received().size()), reportsSent);
-    QCOMPARE(model.addressBlock(), block({afterFrame ? "new" : "old", "", "", "", ""}));
+    QCOMPARE(model.addressBlock(), stored ? block({"new 1", "new 2", "new 3", "new 4", "new 5"})
+                                          : block({"old 1", "old 2", "old 3", "old 4", "old 5"}));
     QVERIFY(idle());
 }
 
@@ -715,6 +767,48 @@ void tst_Transfer::closingDuringBusyExchangeEndsAtOnce()
     QCOMPARE(rc, 0);
     QVERIFY(sinceClose.isValid());
     QVERIFY2(closing < 1000, qPrintable(QString::number(closing)));
+    QCOMPARE(zeno->device().openHandles(), 0);
+    QCOMPARE(Lydrano, nullptr);
+    zeno.reset();
+    resetUnitState();
+}
+
+// Closing the main window in a pause between the data reports of a write:
+// the window is hidden at once, the write's data reports all go out (the
+// instrument stores each as it comes, so the block ends all new), and the
+// program ends at the first pause after them, without the acknowledgement.
+void tst_Transfer::closingDuringWriteSendsItWhole()
+{
+    f.reset();
+    const MessagePump::VirtualTime time; // as in the fixture
+    std::unique_ptr<instrument::SimInstrument> zeno;
+    bool hiddenAtOnce = false;
+    whenever([&] { return zeno && zeno->model().fetchCount() >= 3; }, [&] {
+        Lydrano->close();
+        hiddenAtOnce = !Lydrano->isVisible();
+    });
+    whenever([&] { return Lydrano && Lydrano->isVisible() && Lydrano->controls()->ListBox1->count() == 1; }, [&] {
+        const auto edits = {Lydrano->controls()->Adresse1, Lydrano->controls()->Adresse2,
+                            Lydrano->controls()->Adresse3, Lydrano->controls()->Adresse4,
+                            Lydrano->controls()->Adresse5};
+        for (QLineEdit* edit : edits)
+            edit->setText(u"new"_s);
+        Lydrano->controls()->Adresse_schreiben->click();
+    });
+    const int rc = Application::runWindows([&] {
+        auto b = std::make_unique<hidplatform::SimBackend>();
+        zeno = instrument::SimInstrument::plug(*b, {.vendorId = 0x152A, .productId = 0x83F0, .product = u"Tormel7 K41"_s});
+        zeno->model().addressBlock() = block({"old", "old", "old", "old", "old"});
+        zeno->model().faults().busyPolls = 5;
+        zeno->model().faults().storeEachDataReport = true;
+        return b;
+    });
+
+    QCOMPARE(rc, 0);
+    QVERIFY(hiddenAtOnce);
+    QCOMPARE(zeno->model().receivedCount(), 3);
+    QCOMPARE(zeno->model().fetchCount(), 6 + 6 + 1); // the last one's first busy answer, then the stop
+    QCOMPARE(zeno->model().addressBlock(), block({"new", "new", "new", "new", "new"}));
     QCOMPARE(zeno->device().openHandles(), 0);
     QCOMPARE(Lydrano, nullptr);
     zeno.reset();

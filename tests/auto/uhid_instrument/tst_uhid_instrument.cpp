@@ -34,6 +34,13 @@ struct Args {
     }
 };
 
+// The uhid device where this process may use it (in the guest run), or
+// none (a host without it: the rows that need it are skipped there).
+QString usableUhid()
+{
+    return ::access("/dev/uhid", R_OK | W_OK) == 0 ? QStringLiteral("/dev/uhid") : QString();
+}
+
 QByteArray toBytes(const std::vector<uint8_t>& v)
 {
     return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
@@ -252,27 +259,29 @@ void TestUhidInstrument::dropTarget()
 
 // Each row gives the emulator one file it must refuse, sets the file up in a
 // fresh folder, and names what must be left as it was: `guarded` keeps its
-// content ("" : it must not come into being). /dev/null stands in for
-// /dev/uhid where the row is about another file; the emulator never gets to
-// create a device then.
+// content ("" : it must not come into being). "UHID" stands for the uhid
+// device, where the row is about another file: such rows need one this
+// process may open (the guest run) and are skipped elsewhere; the emulator
+// refuses before it creates a device.
 void TestUhidInstrument::refusedFiles_data()
 {
     QTest::addColumn<QStringList>("args");   // "DIR" is the folder
     QTest::addColumn<QString>("setUp");      // regular | fifo | symlink-to-regular | dangling | existing
     QTest::addColumn<QString>("guarded");
     QTest::addColumn<QString>("message");
-    QTest::newRow("--uhid a regular file") << QStringList{"--uhid", "DIR/file"} << "regular" << "file"
-                                           << "is not a character device";
+    const QString notUhid = QStringLiteral("is not the uhid device (character device 10:239)");
+    QTest::newRow("--uhid a regular file") << QStringList{"--uhid", "DIR/file"} << "regular" << "file" << notUhid;
     QTest::newRow("--uhid a link to a regular file") << QStringList{"--uhid", "DIR/link"} << "symlink-to-regular"
-                                                     << "file" << "is not a character device";
-    QTest::newRow("--uhid a fifo") << QStringList{"--uhid", "DIR/fifo"} << "fifo" << "" << "is not a character device";
-    QTest::newRow("--log a link to a new file") << QStringList{"--uhid", "/dev/null", "--log", "DIR/link"}
+                                                     << "file" << notUhid;
+    QTest::newRow("--uhid a fifo") << QStringList{"--uhid", "DIR/fifo"} << "fifo" << "" << notUhid;
+    QTest::newRow("--uhid another character device") << QStringList{"--uhid", "/dev/null"} << "" << "" << notUhid;
+    QTest::newRow("--log a link to a new file") << QStringList{"--uhid", "UHID", "--log", "DIR/link"}
                                                 << "dangling" << "" << "cannot open log";
-    QTest::newRow("--log a link to a file") << QStringList{"--uhid", "/dev/null", "--log", "DIR/link"}
+    QTest::newRow("--log a link to a file") << QStringList{"--uhid", "UHID", "--log", "DIR/link"}
                                             << "symlink-to-regular" << "file" << "cannot open log";
-    QTest::newRow("--ready-file existing") << QStringList{"--uhid", "/dev/null", "--ready-file", "DIR/file"}
+    QTest::newRow("--ready-file existing") << QStringList{"--uhid", "UHID", "--ready-file", "DIR/file"}
                                            << "existing" << "file" << "must not exist yet";
-    QTest::newRow("--ready-file a link to a new file") << QStringList{"--uhid", "/dev/null", "--ready-file", "DIR/link"}
+    QTest::newRow("--ready-file a link to a new file") << QStringList{"--uhid", "UHID", "--ready-file", "DIR/link"}
                                                        << "dangling" << "" << "must not exist yet";
 }
 
@@ -282,6 +291,12 @@ void TestUhidInstrument::refusedFiles()
     QFETCH(QString, setUp);
     QFETCH(QString, guarded);
     QFETCH(QString, message);
+    if (args.contains(QStringLiteral("UHID"))) {
+        const QString uhid = usableUhid();
+        if (uhid.isEmpty())
+            QSKIP("needs a usable /dev/uhid (run in the guest)");
+        args.replaceInStrings(QStringLiteral("UHID"), uhid);
+    }
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("file");
@@ -322,6 +337,9 @@ void TestUhidInstrument::rootIsGivenUpBeforeOtherFiles()
 {
     if (::geteuid() != 0)
         QSKIP("needs root");
+    const QString uhid = usableUhid();
+    if (uhid.isEmpty())
+        QSKIP("needs a usable /dev/uhid (run in the guest)");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
@@ -333,11 +351,13 @@ void TestUhidInstrument::rootIsGivenUpBeforeOtherFiles()
     env.insert("SUDO_UID", "65534");
     env.insert("SUDO_GID", "65534");
     emulator.setProcessEnvironment(env);
-    emulator.start(QStringLiteral(UHID_INSTRUMENT), {"--uhid", "/dev/null", "--log", log, "--ready-file", ready});
-    // /dev/null ends the emulator at its first read (end of file), after the files were made.
+    emulator.start(QStringLiteral(UHID_INSTRUMENT), {"--uhid", uhid, "--log", log, "--ready-file", ready});
+    QVERIFY(emulator.waitForStarted(10000));
+    // The ready file names the hidraw node once the device exists.
+    const bool readied = QTest::qWaitFor([&] { return QFileInfo(ready).size() > 0; }, 20000);
+    emulator.terminate();
     QVERIFY(emulator.waitForFinished(10000));
-    const QString error = QString::fromLocal8Bit(emulator.readAllStandardError());
-    QVERIFY2(error.contains("reading uhid"), qPrintable(error));
+    QVERIFY2(readied, emulator.readAllStandardError().constData());
     for (const QString& path : {log, ready}) {
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
