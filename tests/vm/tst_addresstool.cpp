@@ -114,10 +114,10 @@ void TestAddressTool::listsInstrumentsWithNodesAndAccess()
     QCOMPARE(r.status, 0);
     QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines.takeLast(), "Locked\t" + locked.node() + "\tno access"); // those it cannot open come last
+    QCOMPARE(lines.takeLast(), "Locked\t" + locked.node() + "\t152a:83f2\tno access"); // those it cannot open come last
     lines.sort();
-    QCOMPARE(lines, (QStringList{"Tormel7 (Serial=0042)\t" + tormel.node() + "\tok",
-                                 "ZENOlite K41 (Serial=0815)\t" + zeno.node() + "\tok"}));
+    QCOMPARE(lines, (QStringList{"Tormel7 (Serial=0042)\t" + tormel.node() + "\t152a:83f0\tok",
+                                 "ZENOlite K41 (Serial=0815)\t" + zeno.node() + "\t152a:83f1\tok"}));
     QCOMPARE(r.err, "lydrano-address: no access to Locked\n" + accessFixText() + "\n");
 }
 

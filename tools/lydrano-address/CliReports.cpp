@@ -1,6 +1,7 @@
 #include "tools/lydrano-address/CliReports.h"
 
 #include "app/address/HeaderLines.h"
+#include "tools/lydrano-address/InstrumentChoice.h"
 #include "tools/lydrano-address/TerminalText.h"
 
 #include <QJsonArray>
@@ -21,7 +22,8 @@ QString listText(const std::vector<InstrumentEntry>& instruments)
     QString out;
     for (const InstrumentEntry& i : instruments) {
         const QString access = i.accessible ? QStringLiteral("ok") : QStringLiteral("no access");
-        out += TerminalText::escaped(i.name) + u'\t' + TerminalText::escaped(i.node) + u'\t' + access + u'\n';
+        out += TerminalText::escaped(i.name) + u'\t' + TerminalText::escaped(i.node) + u'\t' + InstrumentChoice::usbId(i)
+            + u'\t' + access + u'\n';
     }
     return out;
 }
@@ -30,7 +32,8 @@ QByteArray listJson(const std::vector<InstrumentEntry>& instruments)
 {
     QJsonArray array;
     for (const InstrumentEntry& i : instruments) {
-        QJsonObject o{{"name", i.name}, {"serial", i.serial}, {"node", i.node}, {"accessible", i.accessible}};
+        QJsonObject o{{"name", i.name}, {"serial", i.serial}, {"node", i.node},
+                      {"vid_pid", InstrumentChoice::usbId(i)}, {"accessible", i.accessible}};
         if (!i.accessible)
             o.insert(QStringLiteral("fix"), i.accessFix);
         array.append(o);

@@ -3,11 +3,12 @@
 // person or as JSON (--json) for a script.
 //
 // list, text: one instrument a line, fields separated by a tab, top first:
-//   ZENOlite K41 (Serial=0815)<TAB>/dev/hidraw3<TAB>ok
-//   Tormel7<TAB>/dev/hidraw4<TAB>no access
+// name, node, VID:PID (as lsusb writes it), access
+//   ZENOlite K41 (Serial=0815)<TAB>/dev/hidraw3<TAB>152a:83f1<TAB>ok
+//   Tormel7<TAB>/dev/hidraw4<TAB>152a:83f0<TAB>no access
 // (the fix runs over several lines: the runner prints it on standard error)
 // list, JSON:
-//   {"instruments": [{"name": "...", "serial": "...", "node": "...",
+//   {"instruments": [{"name": "...", "serial": "...", "node": "...", "vid_pid": "152a:83f1",
 //                     "accessible": false, "fix": "..."}]}   ("fix" only when not accessible)
 //
 // read, text: the instrument, the mark, then the five lines as stored:

@@ -2,6 +2,7 @@
 
 #include "tools/lydrano-address/CliReports.h"
 #include "tools/lydrano-address/CliUsage.h"
+#include "tools/lydrano-address/InstrumentChoice.h"
 #include "tools/lydrano-address/TerminalText.h"
 #include "hid/protocol/Commands.h"
 #include "app/address/HeaderFileIo.h"
@@ -148,28 +149,37 @@ void CliRunner::tellAccessFix(const std::vector<InstrumentEntry>& present)
         fail(ExitStatus::AccessRefused, QStringLiteral("no access to %1\n%2").arg(names.join(QStringLiteral(", ")), fix));
 }
 
+namespace {
+
+// "NAME at NODE, NAME at NODE": enough to tell instruments of one name apart.
+QString named(const std::vector<InstrumentEntry>& instruments)
+{
+    QStringList names;
+    for (const InstrumentEntry& i : instruments)
+        names.append(TerminalText::escaped(i.name) + QStringLiteral(" at ") + TerminalText::escaped(i.node));
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 std::optional<InstrumentEntry> CliRunner::choose(const std::vector<InstrumentEntry>& present, const QString& selector,
                                                  ExitStatus& status)
 {
-    std::vector<InstrumentEntry> matches;
-    for (const InstrumentEntry& i : present) {
-        if (selector.isEmpty() || i.name == selector || i.serial == selector || i.node == selector)
-            matches.push_back(i);
+    if (present.empty()) {
+        status = fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected"));
+        return std::nullopt;
     }
+    const std::vector<InstrumentEntry> matches = selector.isEmpty() ? present : InstrumentChoice::matching(present, selector);
     if (matches.size() == 1)
         return matches.front();
     const QString asked = TerminalText::escaped(selector);
     if (matches.empty()) {
-        status = selector.isEmpty() ? fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected"))
-                                    : fail(ExitStatus::NoInstrument, QStringLiteral("no instrument '%1'").arg(asked));
+        status = fail(ExitStatus::NoInstrument, QStringLiteral("no instrument '%1'; connected: %2").arg(asked, named(present)));
         return std::nullopt;
     }
-    QStringList nodes;
-    for (const InstrumentEntry& i : matches)
-        nodes.append(TerminalText::escaped(i.name) + QStringLiteral(" at ") + TerminalText::escaped(i.node));
     const QString what = selector.isEmpty() ? QStringLiteral("%1 instruments connected").arg(matches.size())
                                             : QStringLiteral("'%1' matches %2 instruments").arg(asked).arg(matches.size());
-    status = fail(ExitStatus::Usage, QStringLiteral("%1 (%2); choose one with --device").arg(what, nodes.join(QStringLiteral(", "))));
+    status = fail(ExitStatus::Usage, QStringLiteral("%1 (%2); choose one with --device").arg(what, named(matches)));
     return std::nullopt;
 }
 

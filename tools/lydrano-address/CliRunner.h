@@ -5,10 +5,12 @@
 // status.
 //
 // Choosing the instrument (read, write without --all): --device SEL picks the
-// instrument whose display name, serial number or node equals SEL exactly;
-// none gives NoInstrument, several give Usage (name them by node instead).
-// Without --device the one connected instrument is used; with several it is
-// a usage error, since writing the wrong one of two cannot be undone.
+// instrument as InstrumentChoice says (exact name, serial or node first, then
+// VID:PID, then a part of the name in any case); none gives NoInstrument and
+// names the instruments connected, several give Usage and name them with
+// their nodes. Without --device the one connected instrument is used; with
+// several it is a usage error, since writing the wrong one of two cannot be
+// undone.
 //
 // A write checks the lines first and touches no instrument when one is
 // refused. Each instrument is written, then read back; the write counts as

@@ -111,8 +111,18 @@ void TestCliRunner::exitStatus_data()
                                                          << ok << h5 << "";
     QTest::newRow("read by serial") << "three" << none << QStringList{"read", "--device", "0815"} << ok << h3 << "";
     QTest::newRow("read by node") << "three" << none << QStringList{"read", "--device", "/dev/hidraw4"} << ok << h4 << "";
-    QTest::newRow("read, name is exact") << "three" << none << QStringList{"read", "--device", "tormel7"} << noInstrument
-                                         << none << "no instrument 'tormel7'";
+    QTest::newRow("read by a part of the name, any case") << "three" << none << QStringList{"read", "--device", "zenolite"}
+                                                          << ok << h3 << "";
+    QTest::newRow("read, a part of two names: both named")
+        << "three" << none << QStringList{"read", "--device", "tormel"} << usage << none
+        << "'tormel' matches 2 instruments (Tormel7 (Serial=A0042) at /dev/hidraw4, Tormel7 at /dev/hidraw5); "
+           "choose one with --device";
+    QTest::newRow("read, nothing matches: the instruments connected named")
+        << "three" << none << QStringList{"read", "--device", "Gerät"} << noInstrument << none
+        << "no instrument 'Gerät'; connected: ZENOlite K41 (Serial=0815) at /dev/hidraw3, Tormel7 (Serial=A0042) at "
+           "/dev/hidraw4, Tormel7 at /dev/hidraw5\n";
+    QTest::newRow("read --device, none connected") << "none" << none << QStringList{"read", "--device", "0815"}
+                                                   << noInstrument << none << "no instrument connected";
     QTest::newRow("read, name shared by two") << "twins" << none << QStringList{"read", "--device", "Tormel7"} << usage
                                               << none << "'Tormel7' matches 2 instruments";
     QTest::newRow("read, no access") << "one" << QStringList{"hidraw3:no-access"} << QStringList{"read"} << access << none
@@ -126,6 +136,11 @@ void TestCliRunner::exitStatus_data()
 
     QTest::newRow("write, verified") << "one" << none << QStringList{"write", "abc"} << ok << h3 << "";
     QTest::newRow("write by serial") << "three" << none << QStringList{"write", "--device", "A0042", "abc"} << ok << h4 << "";
+    QTest::newRow("write by VID:PID") << "three" << none << QStringList{"write", "--device", "152A:83F1", "abc"} << ok
+                                      << h3 << "";
+    QTest::newRow("write by the VID:PID of two writes none")
+        << "three" << none << QStringList{"write", "--device", "152a:83f0", "abc"} << usage << none
+        << "'152a:83f0' matches 2 instruments";
     QTest::newRow("write, three and no --device") << "three" << none << QStringList{"write", "abc"} << usage << none
                                                   << "choose one with --device";
     QTest::newRow("write, none connected") << "none" << none << QStringList{"write", "--all", "abc"} << noInstrument
@@ -186,9 +201,9 @@ void TestCliRunner::listOutput()
     FakeLink link = makeRig(u"three"_s, {u"hidraw5:no-access"_s});
     const Run text = run(link, {"list"});
     QCOMPARE(text.out,
-             u"ZENOlite K41 (Serial=0815)\t/dev/hidraw3\tok\n"
-             "Tormel7 (Serial=A0042)\t/dev/hidraw4\tok\n"
-             "Tormel7\t/dev/hidraw5\tno access\n"_s);
+             u"ZENOlite K41 (Serial=0815)\t/dev/hidraw3\t152a:83f1\tok\n"
+             "Tormel7 (Serial=A0042)\t/dev/hidraw4\t152a:83f0\tok\n"
+             "Tormel7\t/dev/hidraw5\t152a:83f0\tno access\n"_s);
     // The fix can run over several lines, so it is not in the list.
     QCOMPARE(text.err, u"lydrano-address: no access to Tormel7\ninstall the udev rule, then plug the instrument in again\n"_s);
 
@@ -196,9 +211,9 @@ void TestCliRunner::listOutput()
     const QJsonArray instruments = json.object().value("instruments").toArray();
     QCOMPARE(instruments.size(), 3);
     QCOMPARE(instruments[0].toObject(), (QJsonObject{{"name", "ZENOlite K41 (Serial=0815)"}, {"serial", "0815"},
-                                                     {"node", "/dev/hidraw3"}, {"accessible", true}}));
+                                                     {"node", "/dev/hidraw3"}, {"vid_pid", "152a:83f1"}, {"accessible", true}}));
     QCOMPARE(instruments[2].toObject(),
-             (QJsonObject{{"name", "Tormel7"}, {"serial", ""}, {"node", "/dev/hidraw5"}, {"accessible", false},
+             (QJsonObject{{"name", "Tormel7"}, {"serial", ""}, {"node", "/dev/hidraw5"}, {"vid_pid", "152a:83f0"}, {"accessible", false},
                           {"fix", "install the udev rule, then plug the instrument in again"}}));
 }
 
@@ -475,7 +490,7 @@ void TestCliRunner::controlCharactersEscaped_data()
 
     const QStringList none;
     const QString h = HostileShown;
-    QTest::newRow("list line") << "one" << none << QStringList{"list"} << h + "\t/dev/hidraw3\tok\n" << "";
+    QTest::newRow("list line") << "one" << none << QStringList{"list"} << h + "\t/dev/hidraw3\t152a:83f1\tok\n" << "";
     QTest::newRow("list, no access") << "one" << QStringList{"hidraw3:no-access"} << QStringList{"list"} << ""
                                      << "no access to " + h + "\n";
     QTest::newRow("read, instrument and stored line")
