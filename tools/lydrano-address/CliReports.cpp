@@ -59,4 +59,26 @@ QByteArray readJson(const InstrumentEntry& instrument, const AddressBlock::Decod
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
+QString writeLine(const WriteReport& r)
+{
+    return TerminalText::escaped(r.instrument.name) + u'\t' + TerminalText::escaped(r.instrument.node) + u'\t' + r.result
+        + u'\n';
+}
+
+QByteArray writeJson(const std::vector<WriteReport>& reports)
+{
+    QJsonArray array;
+    for (const WriteReport& r : reports) {
+        QJsonObject o{{"instrument", r.instrument.name},
+                      {"node", r.instrument.node},
+                      {"vid_pid", InstrumentChoice::usbId(r.instrument)},
+                      {"result", r.result},
+                      {"status", code(r.status)}};
+        if (r.status != ExitStatus::Ok)
+            o.insert(QStringLiteral("message"), r.message);
+        array.append(o);
+    }
+    return QJsonDocument(QJsonObject{{"results", array}}).toJson(QJsonDocument::Indented);
+}
+
 } // namespace CliReports

@@ -19,6 +19,14 @@
 // read, JSON:
 //   {"instrument": "...", "node": "...", "mark": "center", "lines": ["Q V T GmbH", ...]}
 //
+// write, text: one result line per instrument tried, as it is done:
+//   ZENOlite K41 (Serial=0815)<TAB>/dev/hidraw3<TAB>verified
+// write, JSON (--json): one object per instrument tried, in the same order,
+// the message (as on standard error) only when it was not verified:
+//   {"results": [{"instrument": "...", "node": "...", "vid_pid": "152a:83f1",
+//                 "result": "verified", "status": 0},
+//                {..., "result": "failed", "status": 6, "message": "write failed: ..."}]}
+//
 // In the text output the names, nodes and lines show their control
 // characters escaped (TerminalText: "\e[2J", "\x07", a backslash as "\\");
 // JSON escapes them itself.
@@ -29,6 +37,7 @@
 
 #include "app/address/AddressBlock.h"
 #include "tools/lydrano-address/AddressLink.h"
+#include "tools/lydrano-address/ExitStatus.h"
 
 #include <QByteArray>
 #include <QString>
@@ -44,5 +53,16 @@ QByteArray listJson(const std::vector<InstrumentEntry>& instruments);
 
 QString readText(const InstrumentEntry& instrument, const AddressBlock::Decoded& decoded);
 QByteArray readJson(const InstrumentEntry& instrument, const AddressBlock::Decoded& decoded);
+
+// How the write of one instrument ended.
+struct WriteReport {
+    InstrumentEntry instrument;
+    QString result;  // "verified", "not verified", "failed", "no access", "not written", "stopped"
+    ExitStatus status;
+    QString message; // what went wrong, without the instrument's name; empty when Ok
+};
+
+QString writeLine(const WriteReport& report);
+QByteArray writeJson(const std::vector<WriteReport>& reports);
 
 } // namespace CliReports

@@ -112,7 +112,7 @@ ExitStatus CliRunner::run(const QStringList& args)
     const Arguments& a = std::get<Arguments>(parsed);
     ExitStatus status = ExitStatus::Ok;
     switch (a.command) {
-    case Command::Help: io_.out << CliUsage::helpText(); break;
+    case Command::Help: io_.out << CliUsage::helpText(a.helpFor); break;
     case Command::Version: io_.out << CliUsage::versionText(); break;
     case Command::List: status = list(a); break;
     case Command::Read: status = read(a); break;
@@ -128,7 +128,8 @@ ExitStatus CliRunner::list(const Arguments& a)
     if (a.json) {
         io_.out << QString::fromUtf8(CliReports::listJson(present));
     } else {
-        io_.out << CliReports::listText(present);
+        if (!a.quiet)
+            io_.out << CliReports::listText(present);
         tellAccessFix(present);
     }
     return present.empty() ? fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected")) : ExitStatus::Ok;
@@ -207,7 +208,7 @@ ExitStatus CliRunner::read(const Arguments& a)
         return headerToStandardOutput(decoded.lines);
     if (a.json)
         io_.out << QString::fromUtf8(CliReports::readJson(*target, decoded));
-    else
+    else if (!a.quiet)
         io_.out << CliReports::readText(*target, decoded);
     if (!a.output.isEmpty()) {
         if (const auto refusal = HeaderFileIo::save(a.output, HeaderLines::toText(decoded.lines)))
@@ -253,7 +254,20 @@ std::optional<AddrLineTexts> CliRunner::linesToWrite(const Arguments& a, ExitSta
     return std::get<AddrLineTexts>(lines);
 }
 
+// The results of a write are printed as each instrument is done, or, with
+// --json, all at the end, once the command line was accepted (an empty list
+// when no instrument was tried).
 ExitStatus CliRunner::write(const Arguments& a)
+{
+    results_ = a.json ? Results::Json : a.quiet ? Results::None : Results::Text;
+    written_.clear();
+    const ExitStatus status = writeAll(a);
+    if (results_ == Results::Json)
+        io_.out << QString::fromUtf8(CliReports::writeJson(written_));
+    return status;
+}
+
+ExitStatus CliRunner::writeAll(const Arguments& a)
 {
     ExitStatus status = ExitStatus::Ok;
     const std::optional<AddrLineTexts> given = linesToWrite(a, status);
@@ -288,8 +302,13 @@ ExitStatus CliRunner::writeOne(const InstrumentEntry& target, const AddrLineText
 {
     const QString name = TerminalText::escaped(target.name);
     const auto report = [&](const char* result, ExitStatus status, const QString& message) {
-        io_.out << name << '\t' << TerminalText::escaped(target.node) << '\t' << result << '\n';
-        io_.out.flush();
+        const CliReports::WriteReport done{target, QLatin1String(result), status, message};
+        if (results_ == Results::Text) {
+            io_.out << CliReports::writeLine(done);
+            io_.out.flush();
+        } else if (results_ == Results::Json) {
+            written_.push_back(done);
+        }
         return status == ExitStatus::Ok ? status : fail(status, name + QStringLiteral(": ") + message);
     };
     if (!target.accessible)

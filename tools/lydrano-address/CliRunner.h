@@ -12,6 +12,9 @@
 // several it is a usage error, since writing the wrong one of two cannot be
 // undone.
 //
+// -q leaves out the result lines (list, read, write), --json gives them as
+// JSON; messages go to `err` either way.
+//
 // A write checks the lines first and touches no instrument when one is
 // refused. Each instrument is written, then read back; the write counts as
 // done when every line reads back with the characters sent, marks included.
@@ -31,6 +34,7 @@
 
 #include "tools/lydrano-address/AddressLink.h"
 #include "tools/lydrano-address/CliArguments.h"
+#include "tools/lydrano-address/CliReports.h"
 #include "tools/lydrano-address/ExitStatus.h"
 
 #include <QIODevice>
@@ -67,6 +71,7 @@ private:
     ExitStatus read(const CliArguments::Arguments& a);
     ExitStatus headerToStandardOutput(const AddrLineTexts& lines);
     ExitStatus write(const CliArguments::Arguments& a);
+    ExitStatus writeAll(const CliArguments::Arguments& a);
     ExitStatus writeOne(const InstrumentEntry& target, const AddrLineTexts& aligned, WriteFormat::Align align);
 
     ExitStatus stoppedBefore(std::vector<InstrumentEntry>::const_iterator rest,
@@ -77,6 +82,12 @@ private:
                                           ExitStatus& status);
 
     StopCause stopCause() const;
+
+    // How a write shows each instrument's result: a line as it is done, an
+    // object of the JSON written at the end, or not at all (-q).
+    enum class Results { Text, Json, None };
+    Results results_ = Results::Text;
+    std::vector<CliReports::WriteReport> written_; // with Json: the results so far
 
     AddressLink& link_;
     CliConsole io_;

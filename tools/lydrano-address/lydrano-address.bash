@@ -1,6 +1,7 @@
-# Bash completion of lydrano-address: commands, the options of each command,
-# the values of --align, file names after --file and --output, and the nodes
-# of the connected instruments after --device (asked of "lydrano-address list").
+# Bash completion of lydrano-address: commands (also after "help"), the
+# options of each command, the values of --align, file names after --file and
+# --output, and the nodes of the connected instruments after --device (asked
+# of "lydrano-address list").
 #
 # Bash splits "--align=c" into the words "--align", "=" and "c" (= is in
 # COMP_WORDBREAKS), so an option's value is found after "OPTION" or after
@@ -36,7 +37,11 @@ _lydrano_address()
     [ "$cur" = "=" ] && cur=""
 
     if [ "$COMP_CWORD" -eq 1 ]; then
-        mapfile -t COMPREPLY < <(compgen -W "list read write --help --version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "list read write help --help --version" -- "$cur")
+        return
+    fi
+    if [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = help ]; then
+        mapfile -t COMPREPLY < <(compgen -W "list read write" -- "$cur")
         return
     fi
 
@@ -54,14 +59,15 @@ _lydrano_address()
 
     local word options
     case ${COMP_WORDS[1]} in
-        list) options="--json" ;;
-        read) options="--device --json --output" ;;
-        write) options="--device --all --align --file" ;;
+        list) options="--json --quiet" ;;
+        read) options="--device --json --output --quiet" ;;
+        write) options="--device --all --align --file --json --quiet" ;;
         *) return ;;
     esac
     # An option given once is not offered again; after "--" only lines follow.
     for word in "${COMP_WORDS[@]:2:COMP_CWORD-2}"; do
         [ "$word" = "--" ] && return
+        [ "$word" = "-q" ] && word=--quiet
         options=" $options "
         options=${options/ ${word%%=*} / }
     done
