@@ -99,15 +99,6 @@ std::optional<QString> checkWrite(const Arguments& a)
 
 } // namespace
 
-QString nameOf(Command command)
-{
-    for (const CommandInfo& c : commands()) {
-        if (c.command == command)
-            return QLatin1String(c.name);
-    }
-    return {};
-}
-
 QStringList optionsOf(Command command)
 {
     for (const CommandInfo& c : commands()) {

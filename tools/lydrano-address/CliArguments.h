@@ -29,7 +29,7 @@ enum class Command { Help, Version, List, Read, Write };
 
 struct Arguments {
     Command command = Command::Help;
-    Command helpFor = Command::Help; // Help: the help of this command; Help: the whole help
+    Command helpFor = Command::Help; // with Help: whose help (Help itself: the whole help)
     QString device;          // --device: display name, serial or node; empty when not given
     bool all = false;        // --all
     WriteFormat::Align align; // --align; nullopt: the lines as given
@@ -47,9 +47,8 @@ struct UsageError {
 // The arguments after the program name.
 std::variant<Arguments, UsageError> parse(const QStringList& args);
 
-// A command's name ("write") and the long options it takes besides --help
-// and --version, in the order its help lists them. Not for Help or Version.
-QString nameOf(Command command);
+// The long options a command takes besides --help and --version, in the
+// order its help lists them; none for Help and Version.
 QStringList optionsOf(Command command);
 
 } // namespace CliArguments
