@@ -1,8 +1,9 @@
 // lydrano-address, the installed kind of program, on real kernel HID devices:
 // the executable run as a user without root rights inside the QEMU guest,
 // against uhid-instrument processes (hidraw, hidapi, udev). list, read,
-// write, --all over two instruments, an instrument whose node this user may
-// not open, real signals during a write (SIGINT, SIGTERM, a second SIGINT),
+// write, --device by VID:PID and by a part of the name, -q and --json, --all
+// over two instruments, an instrument whose node this user may not open,
+// real signals during a write (SIGINT, SIGTERM, a second SIGINT),
 // short input reports, an instrument held by another program, and one that
 // goes away after the last data report of a write.
 
@@ -11,6 +12,9 @@
 #include "hid/link/AccessFix.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QTest>
 
@@ -114,10 +118,10 @@ void TestAddressTool::listsInstrumentsWithNodesAndAccess()
     QCOMPARE(r.status, 0);
     QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines.takeLast(), "Locked\t" + locked.node() + "\tno access"); // those it cannot open come last
+    QCOMPARE(lines.takeLast(), "Locked\t" + locked.node() + "\t152a:83f2\tno access"); // those it cannot open come last
     lines.sort();
-    QCOMPARE(lines, (QStringList{"Tormel7 (Serial=0042)\t" + tormel.node() + "\tok",
-                                 "ZENOlite K41 (Serial=0815)\t" + zeno.node() + "\tok"}));
+    QCOMPARE(lines, (QStringList{"Tormel7 (Serial=0042)\t" + tormel.node() + "\t152a:83f0\tok",
+                                 "ZENOlite K41 (Serial=0815)\t" + zeno.node() + "\t152a:83f1\tok"}));
     QCOMPARE(r.err, "lydrano-address: no access to Locked\n" + accessFixText() + "\n");
 }
 
@@ -134,6 +138,13 @@ void TestAddressTool::readsTheStoredLines()
                                    "1: Q V T GmbH\n2: Lindenweg 27\n3: 31608 Tannwiesen\n4: \n5: \n"));
     QCOMPARE(zeno.outputReports().size(), 3); // 0x0120 and follow-ups 1 and 2
     QCOMPARE(zeno.fetchCount(), 3 * 4);       // each through 3 busy answers
+
+    // By the USB IDs the kernel device reports, and by a part of the name.
+    for (const char* selector : {"152A:83F1", "zenolite"}) {
+        const Run again = tool({"read", "--device", selector});
+        QCOMPARE(again.err, QString());
+        QCOMPARE(again.out, r.out);
+    }
 }
 
 void TestAddressTool::writesAndVerifies()
@@ -165,11 +176,26 @@ void TestAddressTool::writesAllInstruments()
     QCOMPARE(storedBlock(a), expected);
     QCOMPARE(storedBlock(b), expected);
 
-    // Without --all or --device, two instruments are a usage error: nothing written.
+    // Without --all or --device, two instruments are a usage error, and so is
+    // a part of the name that both have: nothing written, both named.
     const Run unclear = tool({"write", "other"});
     QCOMPARE(unclear.status, 2);
-    QCOMPARE(commandsReceived(a, 0x21), 1);
-    QCOMPARE(commandsReceived(b, 0x21), 1);
+    const Run shared = tool({"write", "--device", "tormel", "other"});
+    QCOMPARE(shared.status, 2);
+    QVERIFY2(shared.err.contains(a.node()) && shared.err.contains(b.node()), qPrintable(shared.err));
+
+    // -q and --json: the results left out, or as JSON, one object each.
+    const Run quiet = tool({"write", "-q", "--device", "B2", "Q V T GmbH"});
+    QCOMPARE(quiet.status, 0);
+    QCOMPARE(quiet.out + quiet.err, QString());
+    const Run json = tool({"write", "--json", "--all", "Q V T GmbH"});
+    QCOMPARE(json.status, 0);
+    const QJsonArray results = QJsonDocument::fromJson(json.out.toUtf8()).object().value(u"results"_s).toArray();
+    QCOMPARE(results.size(), 2);
+    for (const QJsonValue& result : results)
+        QCOMPARE(result.toObject().value(u"result"_s).toString(), u"verified"_s);
+    QCOMPARE(commandsReceived(a, 0x21), 2);
+    QCOMPARE(commandsReceived(b, 0x21), 3);
 }
 
 void TestAddressTool::refusesWhereTheUserHasNoAccess()

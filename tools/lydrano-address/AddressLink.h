@@ -36,6 +36,8 @@ struct InstrumentEntry {
     QString name;      // display name, as the window lists it ("ZENOlite K41 (Serial=0815)")
     QString serial;    // serial number string; empty when the device reports none
     QString node;      // the platform's device path ("/dev/hidraw3" on Linux)
+    uint16_t vendorId = 0;  // USB vendor ID
+    uint16_t productId = 0; // USB product ID
     bool accessible = true; // this user may open it for reading and writing
     QString accessFix; // when not accessible: what to do about it, the text the window shows
 };

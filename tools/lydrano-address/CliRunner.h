@@ -5,10 +5,15 @@
 // status.
 //
 // Choosing the instrument (read, write without --all): --device SEL picks the
-// instrument whose display name, serial number or node equals SEL exactly;
-// none gives NoInstrument, several give Usage (name them by node instead).
-// Without --device the one connected instrument is used; with several it is
-// a usage error, since writing the wrong one of two cannot be undone.
+// instrument as InstrumentChoice says (exact name, serial or node first, then
+// VID:PID, then a part of the name in any case); none gives NoInstrument and
+// names the instruments connected, several give Usage and name them with
+// their nodes. Without --device the one connected instrument is used; with
+// several it is a usage error, since writing the wrong one of two cannot be
+// undone.
+//
+// -q leaves out the result lines (list, read, write), --json gives them as
+// JSON; messages go to `err` either way.
 //
 // A write checks the lines first and touches no instrument when one is
 // refused. Each instrument is written, then read back; the write counts as
@@ -29,6 +34,7 @@
 
 #include "tools/lydrano-address/AddressLink.h"
 #include "tools/lydrano-address/CliArguments.h"
+#include "tools/lydrano-address/CliReports.h"
 #include "tools/lydrano-address/ExitStatus.h"
 
 #include <QIODevice>
@@ -65,6 +71,7 @@ private:
     ExitStatus read(const CliArguments::Arguments& a);
     ExitStatus headerToStandardOutput(const AddrLineTexts& lines);
     ExitStatus write(const CliArguments::Arguments& a);
+    ExitStatus writeAll(const CliArguments::Arguments& a);
     ExitStatus writeOne(const InstrumentEntry& target, const AddrLineTexts& aligned, WriteFormat::Align align);
 
     ExitStatus stoppedBefore(std::vector<InstrumentEntry>::const_iterator rest,
@@ -75,6 +82,12 @@ private:
                                           ExitStatus& status);
 
     StopCause stopCause() const;
+
+    // How a write shows each instrument's result: a line as it is done, an
+    // object of the JSON written at the end, or not at all (-q).
+    enum class Results { Text, Json, None };
+    Results results_ = Results::Text;
+    std::vector<CliReports::WriteReport> written_; // with Json: the results so far
 
     AddressLink& link_;
     CliConsole io_;

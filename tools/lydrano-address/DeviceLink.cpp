@@ -23,6 +23,8 @@ InstrumentEntry entryOf(const hidplatform::DeviceInfo& info, bool accessible)
     e.name = deviceDisplayName(info.vendorId, info.productId, info.product, info.serial);
     e.serial = info.serial;
     e.node = QString::fromStdString(info.path);
+    e.vendorId = info.vendorId;
+    e.productId = info.productId;
     e.accessible = accessible;
     if (!accessible)
         e.accessFix = accessFixText();

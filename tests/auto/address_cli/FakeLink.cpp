@@ -83,21 +83,21 @@ std::array<uint8_t, AddressBlock::BlockSize> blockOf(const AddrLineTexts& lines)
 
 FakeLink makeRig(const QString& name, const QStringList& faults)
 {
-    const auto instrument = [](const char* display, const char* serial, const char* node) {
+    const auto instrument = [](const char* display, const char* serial, const char* node, uint16_t productId) {
         FakeInstrument i;
-        i.entry = {QString::fromUtf8(display), QString::fromUtf8(serial), QString::fromUtf8(node), true, {}};
+        i.entry = {QString::fromUtf8(display), QString::fromUtf8(serial), QString::fromUtf8(node), 0x152A, productId, true, {}};
         return i;
     };
     FakeLink link;
     if (name == QLatin1String("one") || name == QLatin1String("three"))
-        link.instruments.push_back(instrument("ZENOlite K41 (Serial=0815)", "0815", "/dev/hidraw3"));
+        link.instruments.push_back(instrument("ZENOlite K41 (Serial=0815)", "0815", "/dev/hidraw3", 0x83F1));
     if (name == QLatin1String("three")) {
-        link.instruments.push_back(instrument("Tormel7 (Serial=A0042)", "A0042", "/dev/hidraw4"));
-        link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw5"));
+        link.instruments.push_back(instrument("Tormel7 (Serial=A0042)", "A0042", "/dev/hidraw4", 0x83F0));
+        link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw5", 0x83F0));
     }
     if (name == QLatin1String("twins")) {
-        link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw4"));
-        link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw5"));
+        link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw4", 0x83F0));
+        link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw5", 0x83F0));
     }
     for (const QString& f : faults) {
         FakeInstrument& i = link.at(QStringLiteral("/dev/") + f.section(u':', 0, 0));

@@ -34,9 +34,9 @@ public:
     QStringList touched() const;
 };
 
-// Rigs by name: "none"; "one" (a ZENOlite); "three" (that ZENOlite, a Tormel7
-// with serial A0042, a Tormel7 without serial); "twins" (two Tormel7 without
-// serial). Faults as "node:fault", node without "/dev/".
+// Rigs by name: "none"; "one" (a ZENOlite, 152a:83f1); "three" (that
+// ZENOlite, a Tormel7 with serial A0042, a Tormel7 without serial, both
+// 152a:83f0); "twins" (two Tormel7 without serial). Faults as "node:fault", node without "/dev/".
 FakeLink makeRig(const QString& name, const QStringList& faults = {});
 
 // Stores five lines (bytes) in a block as an instrument holds them.

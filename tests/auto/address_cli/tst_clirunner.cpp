@@ -15,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +76,11 @@ private slots:
     void outputToStandardOutput_data();
     void outputToStandardOutput();
     void helpAndVersion();
+    void commandHelpListsItsOptions_data();
+    void commandHelpListsItsOptions();
+    void quietLeavesOutResults_data();
+    void quietLeavesOutResults();
+    void writeJson();
     void controlCharactersEscaped_data();
     void controlCharactersEscaped();
     void jsonKeepsControlCharacters();
@@ -111,8 +118,18 @@ void TestCliRunner::exitStatus_data()
                                                          << ok << h5 << "";
     QTest::newRow("read by serial") << "three" << none << QStringList{"read", "--device", "0815"} << ok << h3 << "";
     QTest::newRow("read by node") << "three" << none << QStringList{"read", "--device", "/dev/hidraw4"} << ok << h4 << "";
-    QTest::newRow("read, name is exact") << "three" << none << QStringList{"read", "--device", "tormel7"} << noInstrument
-                                         << none << "no instrument 'tormel7'";
+    QTest::newRow("read by a part of the name, any case") << "three" << none << QStringList{"read", "--device", "zenolite"}
+                                                          << ok << h3 << "";
+    QTest::newRow("read, a part of two names: both named")
+        << "three" << none << QStringList{"read", "--device", "tormel"} << usage << none
+        << "'tormel' matches 2 instruments (Tormel7 (Serial=A0042) at /dev/hidraw4, Tormel7 at /dev/hidraw5); "
+           "choose one with --device";
+    QTest::newRow("read, nothing matches: the instruments connected named")
+        << "three" << none << QStringList{"read", "--device", "Gerät"} << noInstrument << none
+        << "no instrument 'Gerät'; connected: ZENOlite K41 (Serial=0815) at /dev/hidraw3, Tormel7 (Serial=A0042) at "
+           "/dev/hidraw4, Tormel7 at /dev/hidraw5\n";
+    QTest::newRow("read --device, none connected") << "none" << none << QStringList{"read", "--device", "0815"}
+                                                   << noInstrument << none << "no instrument connected";
     QTest::newRow("read, name shared by two") << "twins" << none << QStringList{"read", "--device", "Tormel7"} << usage
                                               << none << "'Tormel7' matches 2 instruments";
     QTest::newRow("read, no access") << "one" << QStringList{"hidraw3:no-access"} << QStringList{"read"} << access << none
@@ -126,6 +143,11 @@ void TestCliRunner::exitStatus_data()
 
     QTest::newRow("write, verified") << "one" << none << QStringList{"write", "abc"} << ok << h3 << "";
     QTest::newRow("write by serial") << "three" << none << QStringList{"write", "--device", "A0042", "abc"} << ok << h4 << "";
+    QTest::newRow("write by VID:PID") << "three" << none << QStringList{"write", "--device", "152A:83F1", "abc"} << ok
+                                      << h3 << "";
+    QTest::newRow("write by the VID:PID of two writes none")
+        << "three" << none << QStringList{"write", "--device", "152a:83f0", "abc"} << usage << none
+        << "'152a:83f0' matches 2 instruments";
     QTest::newRow("write, three and no --device") << "three" << none << QStringList{"write", "abc"} << usage << none
                                                   << "choose one with --device";
     QTest::newRow("write, none connected") << "none" << none << QStringList{"write", "--all", "abc"} << noInstrument
@@ -186,9 +208,9 @@ void TestCliRunner::listOutput()
     FakeLink link = makeRig(u"three"_s, {u"hidraw5:no-access"_s});
     const Run text = run(link, {"list"});
     QCOMPARE(text.out,
-             u"ZENOlite K41 (Serial=0815)\t/dev/hidraw3\tok\n"
-             "Tormel7 (Serial=A0042)\t/dev/hidraw4\tok\n"
-             "Tormel7\t/dev/hidraw5\tno access\n"_s);
+             u"ZENOlite K41 (Serial=0815)\t/dev/hidraw3\t152a:83f1\tok\n"
+             "Tormel7 (Serial=A0042)\t/dev/hidraw4\t152a:83f0\tok\n"
+             "Tormel7\t/dev/hidraw5\t152a:83f0\tno access\n"_s);
     // The fix can run over several lines, so it is not in the list.
     QCOMPARE(text.err, u"lydrano-address: no access to Tormel7\ninstall the udev rule, then plug the instrument in again\n"_s);
 
@@ -196,9 +218,9 @@ void TestCliRunner::listOutput()
     const QJsonArray instruments = json.object().value("instruments").toArray();
     QCOMPARE(instruments.size(), 3);
     QCOMPARE(instruments[0].toObject(), (QJsonObject{{"name", "ZENOlite K41 (Serial=0815)"}, {"serial", "0815"},
-                                                     {"node", "/dev/hidraw3"}, {"accessible", true}}));
+                                                     {"node", "/dev/hidraw3"}, {"vid_pid", "152a:83f1"}, {"accessible", true}}));
     QCOMPARE(instruments[2].toObject(),
-             (QJsonObject{{"name", "Tormel7"}, {"serial", ""}, {"node", "/dev/hidraw5"}, {"accessible", false},
+             (QJsonObject{{"name", "Tormel7"}, {"serial", ""}, {"node", "/dev/hidraw5"}, {"vid_pid", "152a:83f0"}, {"accessible", false},
                           {"fix", "install the udev rule, then plug the instrument in again"}}));
 }
 
@@ -455,14 +477,114 @@ void TestCliRunner::outputToStandardOutput()
 void TestCliRunner::helpAndVersion()
 {
     FakeLink link = makeRig(u"one"_s);
-    const Run help = run(link, {"write", "--help"});
+    const Run help = run(link, {"help"});
     QCOMPARE(help.status, ExitStatus::Ok);
     QVERIFY(help.out.startsWith(u"Usage: lydrano-address COMMAND"_s));
     QVERIFY(help.out.contains(u"  7  written, but the read-back failed or differs\n"_s));
     QCOMPARE(help.err, QString());
+    QCOMPARE(run(link, {"--help"}).out, help.out);
+    const Run write = run(link, {"write", "--help"});
+    QCOMPARE(write.status, ExitStatus::Ok);
+    QVERIFY2(write.out.startsWith(u"Usage: lydrano-address write [--device SEL | --all]"_s), qPrintable(write.out));
+    QCOMPARE(run(link, {"help", "write"}).out, write.out);
+    const Run unknown = run(link, {"help", "frobnicate"});
+    QCOMPARE(unknown.status, ExitStatus::Usage);
+    QCOMPARE(unknown.out, QString());
     const Run version = run(link, {"--version"});
     QCOMPARE(version.out, u"lydrano-address 1.02\n"_s);
     QCOMPARE(link.touched(), QStringList());
+}
+
+// A command's help names exactly the options the command takes: each option
+// of the whole help is tried on the command line of that command (with no
+// instrument connected, so that nothing is read, written or saved).
+void TestCliRunner::commandHelpListsItsOptions_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("list") << "list";
+    QTest::newRow("read") << "read";
+    QTest::newRow("write") << "write";
+}
+
+void TestCliRunner::commandHelpListsItsOptions()
+{
+    QFETCH(QString, command);
+    FakeLink link = makeRig(u"none"_s);
+    const QRegularExpression longOption(u"--[a-z]+"_s);
+    QSet<QString> all, shown;
+    for (const QRegularExpressionMatch& m : longOption.globalMatch(run(link, {"help"}).out))
+        all.insert(m.captured());
+    for (const QRegularExpressionMatch& m : longOption.globalMatch(run(link, {"help", command}).out))
+        shown.insert(m.captured());
+    QVERIFY2(all.contains(u"--quiet"_s) && all.contains(u"--device"_s), qPrintable(QStringList(all.values()).join(u' ')));
+    for (const QString& option : all) {
+        if (option == u"--help" || option == u"--version")
+            continue;
+        const Run r = run(link, {command, option + u"=x"_s});
+        const bool taken = !r.err.contains(u"takes no option"_s);
+        QVERIFY2(taken == shown.contains(option), qPrintable(command + u' ' + option + u": "_s + r.err));
+    }
+    QVERIFY(shown.contains(u"--help"_s));
+}
+
+// -q: standard output stays empty; the status and the messages on standard
+// error are those without it.
+void TestCliRunner::quietLeavesOutResults_data()
+{
+    QTest::addColumn<QString>("rig");
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QStringList>("args"); // without -q
+    QTest::newRow("list") << "three" << QStringList{} << QStringList{"list"};
+    QTest::newRow("list, one without access") << "three" << QStringList{"hidraw5:no-access"} << QStringList{"list"};
+    QTest::newRow("list, none connected") << "none" << QStringList{} << QStringList{"list"};
+    QTest::newRow("read") << "one" << QStringList{} << QStringList{"read"};
+    QTest::newRow("read fails") << "one" << QStringList{"hidraw3:read-fails"} << QStringList{"read"};
+    QTest::newRow("write, verified") << "one" << QStringList{} << QStringList{"write", "abc"};
+    QTest::newRow("write --all, one fails") << "three" << QStringList{"hidraw4:write-fails"}
+                                            << QStringList{"write", "--all", "abc"};
+    QTest::newRow("write, several and none chosen") << "three" << QStringList{} << QStringList{"write", "abc"};
+}
+
+void TestCliRunner::quietLeavesOutResults()
+{
+    QFETCH(QString, rig);
+    QFETCH(QStringList, faults);
+    QFETCH(QStringList, args);
+    FakeLink loud = makeRig(rig, faults);
+    const Run without = run(loud, args);
+    FakeLink quiet = makeRig(rig, faults);
+    const Run with = run(quiet, QStringList(args) << u"-q"_s);
+    QCOMPARE(with.out, QString());
+    QCOMPARE(with.status, without.status);
+    QCOMPARE(with.err, without.err);
+    QCOMPARE(quiet.touched(), loud.touched());
+}
+
+// write --json: one object per instrument tried, in list order, with its
+// result, status and message; the messages still on standard error. A write
+// refused before any instrument gives an empty list.
+void TestCliRunner::writeJson()
+{
+    FakeLink link = makeRig(u"three"_s, {u"hidraw4:write-fails"_s, u"hidraw5:no-access"_s});
+    const Run r = run(link, {"write", "--all", "--json", "abc"});
+    QCOMPARE(r.status, ExitStatus::TransferFailed);
+    const QJsonArray results = QJsonDocument::fromJson(r.out.toUtf8()).object().value("results").toArray();
+    QCOMPARE(results.size(), 3);
+    QCOMPARE(results[0].toObject(), (QJsonObject{{"instrument", "ZENOlite K41 (Serial=0815)"}, {"node", "/dev/hidraw3"},
+                                                 {"vid_pid", "152a:83f1"}, {"result", "verified"}, {"status", 0}}));
+    QCOMPARE(results[1].toObject(),
+             (QJsonObject{{"instrument", "Tormel7 (Serial=A0042)"}, {"node", "/dev/hidraw4"}, {"vid_pid", "152a:83f0"},
+                          {"result", "failed"}, {"status", 6},
+                          {"message", "write failed: the instrument answered FF FF; the instrument may hold the new "
+                                      "lines: read it to see"}}));
+    QCOMPARE(results[2].toObject().value("result").toString(), u"no access"_s);
+    QCOMPARE(results[2].toObject().value("status").toInt(), 4);
+    QVERIFY2(r.err.contains(u"lydrano-address: Tormel7 (Serial=A0042): write failed"_s), qPrintable(r.err));
+
+    const Run refused = run(link, {"write", "--json", "--align", "right", QString(24, u'x')});
+    QCOMPARE(refused.status, ExitStatus::LineRefused);
+    QCOMPARE(QJsonDocument::fromJson(refused.out.toUtf8()).object(), (QJsonObject{{"results", QJsonArray{}}}));
+    QCOMPARE(link.at(u"/dev/hidraw3"_s).writes, 1);
 }
 
 void TestCliRunner::controlCharactersEscaped_data()
@@ -475,7 +597,7 @@ void TestCliRunner::controlCharactersEscaped_data()
 
     const QStringList none;
     const QString h = HostileShown;
-    QTest::newRow("list line") << "one" << none << QStringList{"list"} << h + "\t/dev/hidraw3\tok\n" << "";
+    QTest::newRow("list line") << "one" << none << QStringList{"list"} << h + "\t/dev/hidraw3\t152a:83f1\tok\n" << "";
     QTest::newRow("list, no access") << "one" << QStringList{"hidraw3:no-access"} << QStringList{"list"} << ""
                                      << "no access to " + h + "\n";
     QTest::newRow("read, instrument and stored line")
@@ -536,6 +658,10 @@ void TestCliRunner::jsonKeepsControlCharacters()
     const QJsonObject read = QJsonDocument::fromJson(run(link, {"read", "--json"}).out.toUtf8()).object();
     QCOMPARE(read.value("instrument").toString(), Hostile);
     QCOMPARE(read.value("lines").toArray().at(0).toString(), Hostile.mid(8));
+    const Run write = run(link, {"write", "--json", "abc"});
+    QVERIFY(!write.out.contains(u'\x1b'));
+    const QJsonArray results = QJsonDocument::fromJson(write.out.toUtf8()).object().value("results").toArray();
+    QCOMPARE(results.at(0).toObject().value("instrument").toString(), Hostile);
 }
 
 QTEST_APPLESS_MAIN(TestCliRunner)

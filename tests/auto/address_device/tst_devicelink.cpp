@@ -118,6 +118,7 @@ private slots:
     void listShowsInstrumentsOnly();
     void namesAsTheWindowLists();
     void readDecodesTheStoredLines();
+    void deviceByUsbIdOrNamePart();
     void writeStoresAndVerifies_data();
     void writeStoresAndVerifies();
     void writeAllGoesOnPastAFailure();
@@ -146,9 +147,9 @@ void TestDeviceLink::listShowsInstrumentsOnly()
     rig.plug(tormel());
     const Run r = rig.run({u"list"_s});
     QCOMPARE(r.status, 0);
-    QCOMPARE(r.out, u"ZENOlite K41 (Serial=0815)\tsim:1\tok\n"
-                    "Tormel7 (Serial=A0042)\tsim:3\tok\n"
-                    "Tormel7 (Serial=L1)\tsim:2\tno access\n"_s);
+    QCOMPARE(r.out, u"ZENOlite K41 (Serial=0815)\tsim:1\t152a:83f1\tok\n"
+                    "Tormel7 (Serial=A0042)\tsim:3\t152a:83f0\tok\n"
+                    "Tormel7 (Serial=L1)\tsim:2\t152a:83f0\tno access\n"_s);
     QCOMPARE(r.err, u"lydrano-address: no access to Tormel7 (Serial=L1)\n"_s + accessFixText() + u'\n');
     QVERIFY(rig.allClosed());
 
@@ -197,6 +198,32 @@ void TestDeviceLink::readDecodesTheStoredLines()
     QCOMPARE(r.err, QString());
     QCOMPARE(zeno.model().receivedCount(), 3); // data report 0 and follow-ups 1 and 2
     QCOMPARE(zeno.model().received().front()[2], uint8_t(0x20));
+    QVERIFY(rig.allClosed());
+}
+
+// --device by the IDs the device reports and by a part of its name; two
+// instruments with the same IDs are named, and neither is opened.
+void TestDeviceLink::deviceByUsbIdOrNamePart()
+{
+    Rig rig;
+    SimInstrument& zeno = rig.plug(zenolite());
+    SimInstrument& tormelA = rig.plug(tormel());
+    SimInstrument& tormelB = rig.plug(tormel(u"B7"_s));
+    const Run byId = rig.run({u"read"_s, u"--device"_s, u"152A:83F1"_s});
+    QCOMPARE(byId.err, QString());
+    QVERIFY2(byId.out.startsWith(u"instrument: ZENOlite K41 (Serial=0815)\n"_s), qPrintable(byId.out));
+    const Run byPart = rig.run({u"read"_s, u"--device=serial=b7"_s});
+    QCOMPARE(byPart.err, QString());
+    QVERIFY2(byPart.out.startsWith(u"instrument: Tormel7 (Serial=B7)\n"_s), qPrintable(byPart.out));
+    QCOMPARE(zeno.model().receivedCount(), 3);
+    QCOMPARE(tormelB.model().receivedCount(), 3);
+
+    const Run shared = rig.run({u"write"_s, u"--device"_s, u"152a:83f0"_s, u"abc"_s});
+    QCOMPARE(shared.status, 2);
+    QCOMPARE(shared.err, u"lydrano-address: '152a:83f0' matches 2 instruments (Tormel7 (Serial=A0042) at sim:1, "
+                         "Tormel7 (Serial=B7) at sim:2); choose one with --device\n"_s);
+    QCOMPARE(tormelA.model().receivedCount(), 0);
+    QCOMPARE(tormelB.model().receivedCount(), 3);
     QVERIFY(rig.allClosed());
 }
 
