@@ -8,6 +8,7 @@
 #include "app/Dialogs.h"
 #include "app/ElasticForm.h"
 #include "app/GroupBoxStyle.h"
+#include "app/LayoutPalette.h"
 #include "app/Pictures.h"
 #include "hid/HIDReader.h"
 #include "hid/link/MessagePump.h"
@@ -169,6 +170,9 @@ void TLydrano::makeControls()
         return;
     controlsMade_ = true;
     ui_->setupUi(this);
+    // Set on the window, the layout's colours pass to every control on it;
+    // the boxes and dialogs keep the desktop's.
+    setPalette(layoutPalette(*style()));
     applyGroupBoxStyle(this, ui_.get());
     applyPictures(ui_.get());
     ui_->ListBox1->setItemDelegate(new FixedRowDelegate(ui_->ListBox1));

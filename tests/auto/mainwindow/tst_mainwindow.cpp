@@ -12,6 +12,7 @@
 #include "app/ElasticForm.h"
 #include "app/FormLydranoAdresse.h"
 #include "app/GroupBoxStyle.h"
+#include "app/LayoutPalette.h"
 #include "app/Pictures.h"
 #include "hid/HIDReader.h"
 #include "hid/link/MessagePump.h"
@@ -365,10 +366,10 @@ void tst_MainWindow::formSettings()
     QCOMPARE(ui->SpeedButtonExit->toolTip(), QStringLiteral("Exit Programm"));
     QCOMPARE(ui->SpeedButtonExit->focusPolicy(), Qt::NoFocus);
     QVERIFY(ui->Text_Datum->alignment() & Qt::AlignRight);
-    // The panel is white; the controls on it keep the application's colours.
+    // The panel is white; the controls on it have the layout's colours.
     QCOMPARE(ui->Paneltext->grab().toImage().pixelColor(ui->Paneltext->width() / 2, ui->Paneltext->height() - 5),
              QColor(Qt::white));
-    QCOMPARE(ui->Adresse_lesen->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+    QCOMPARE(ui->Adresse_lesen->palette().color(QPalette::Window), layoutPalette(*window.style()).color(QPalette::Window));
 
     // Fonts in pixels at design size; the edits line blanks up only in a fixed pitch.
     const auto px = [&](QWidget* w) { return window.ElasticForm1->designPixelSize(w); };

@@ -1,0 +1,185 @@
+// The main window as it is drawn and announced:
+//  * the layout's colours (white panel, black text, white edits) also under
+//    a dark desktop palette
+//  * radio buttons drawn as they are checked, also while refusal boxes wait
+//    (each click then runs inside the one before it)
+
+#include "tests/auto/address_fixture/WindowFixture.h"
+
+#include "app/FormLydranoAdresse.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace FormLydranoAdresse;
+
+namespace {
+
+// The grey values of a picture: the mean (mostly the ground, text covers
+// little of it) and the darkest (text).
+struct Tones {
+    int mean = 0;
+    int darkest = 256;
+};
+
+Tones tones(const QImage& image)
+{
+    Tones t;
+    qint64 sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int g = qGray(image.pixel(x, y));
+            sum += g;
+            t.darkest = std::min(t.darkest, g);
+        }
+    }
+    t.mean = int(sum / std::max(1, image.width() * image.height()));
+    return t;
+}
+
+// A dark desktop theme's palette, as a platform theme hands it to the application.
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window(53, 53, 53), base(42, 42, 42), light(220, 220, 220);
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
+        p.setColor(role, window);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(role, light);
+    return p;
+}
+
+class ApplicationPalette {
+public:
+    explicit ApplicationPalette(const QPalette& p) : saved_(QApplication::palette()) { QApplication::setPalette(p); }
+    ~ApplicationPalette() { QApplication::setPalette(saved_); }
+
+private:
+    QPalette saved_;
+};
+
+// The part of a control where its text stands: for a radio button, right of its indicator.
+QRect textArea(QWidget* control)
+{
+    QRect r = control->rect();
+    if (qobject_cast<QRadioButton*>(control)) {
+        const QStyle* s = control->style();
+        r.setLeft(s->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, control) +
+                  s->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, control));
+    }
+    return r;
+}
+
+// What the window's backing store holds for a control (what the screen
+// shows) and what painting it afresh gives.
+QImage shown(QWidget* control)
+{
+    QWidget* window = control->window();
+    const QRect r(control->mapTo(window, QPoint()), control->size());
+    return window->screen()->grabWindow(window->winId(), r.x(), r.y(), r.width(), r.height()).toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage paintedAfresh(QWidget* control)
+{
+    QWidget* window = control->window();
+    return window->grab(QRect(control->mapTo(window, QPoint()), control->size())).toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class tst_WindowLooks : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    void layoutColoursUnderDarkTheme_data();
+    void layoutColoursUnderDarkTheme();
+    void radioButtonsDrawnAsChecked();
+};
+
+void tst_WindowLooks::cleanup()
+{
+    resetUnitState();
+}
+
+void tst_WindowLooks::layoutColoursUnderDarkTheme_data()
+{
+    QTest::addColumn<QString>("control");
+    for (const char* name : {"Status", "Text_Datum", "GroupBox4", "Ausrichtung", "Linksbuendig", "Eingerueckt",
+                             "Zentriert", "Rechtsbuendig", "Adresse1", "Adresse3", "Adresse_lesen", "Button1",
+                             "Button2"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Under a dark desktop palette every text of the window is dark on a light
+// ground: the labels and titles on the white panel, the edits and buttons.
+void tst_WindowLooks::layoutColoursUnderDarkTheme()
+{
+    QFETCH(QString, control);
+    ApplicationPalette dark(darkPalette());
+    TLydrano window;
+    auto* w = window.findChild<QWidget*>(control);
+    QVERIFY(w);
+    // A group box: the line of its title.
+    QRect area = textArea(w);
+    if (qobject_cast<QGroupBox*>(w))
+        area.setHeight(w->fontMetrics().height());
+    const QImage picture = window.grab(QRect(w->mapTo(&window, area.topLeft()), area.size())).toImage();
+    const Tones t = tones(picture);
+    QVERIFY2(t.mean >= 180, qPrintable(u"mean %1"_s.arg(t.mean)));
+    QVERIFY2(t.darkest <= 60, qPrintable(u"darkest %1"_s.arg(t.darkest)));
+}
+
+// Center, then Right, then Indented, each clicked while the boxes of the one
+// before still wait: each click runs inside the last, and each unchecks the
+// one before. All the while each radio button shows the state it has.
+void tst_WindowLooks::radioButtonsDrawnAsChecked()
+{
+    WindowFixture f;
+    QVERIFY(f.start({u"ZENOlite K41"_s}));
+    f.boxes().answer = false;
+    Ui::TLydrano& ui = f.ui();
+    const QList<QRadioButton*> radios{ui.Linksbuendig, ui.Eingerueckt, ui.Zentriert, ui.Rechtsbuendig};
+    QStringList mismatches;
+    const auto compare = [&](const QString& moment) {
+        QCoreApplication::sendPostedEvents(); // the repaints asked for
+        QCoreApplication::processEvents();
+        for (QRadioButton* r : radios) {
+            if (shown(r) != paintedAfresh(r))
+                mismatches << moment + u": "_s + r->objectName() + (r->isChecked() ? u" (checked)"_s : u""_s);
+        }
+    };
+    const auto click = [](QRadioButton* r) { QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(5, r->height() / 2)); };
+    const auto boxesShown = [&f](int n) { return [&f, n] { return f.boxes().boxes().size() >= n; }; };
+    whenever(boxesShown(1), [&] {
+        compare(u"Center's box"_s);
+        whenever(boxesShown(2), [&] {
+            compare(u"Right's box"_s);
+            whenever(boxesShown(3), [&] {
+                compare(u"Indented's box"_s);
+                f.boxes().answer = true;
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                        box->buttons().first()->click();
+                }
+            });
+            click(ui.Eingerueckt);
+        });
+        click(ui.Rechtsbuendig);
+    });
+    click(ui.Zentriert);
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr && f.boxes().boxes().size() >= 5);
+    QVERIFY(ui.Eingerueckt->isChecked() && !ui.Zentriert->isChecked() && !ui.Rechtsbuendig->isChecked());
+    compare(u"after the boxes"_s);
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(u"; "_s)));
+}
+
+QTEST_MAIN(tst_WindowLooks)
+#include "tst_windowlooks.moc"
