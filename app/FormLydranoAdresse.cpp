@@ -172,7 +172,7 @@ void TLydrano::makeControls()
     ui_->setupUi(this);
     // Set on the window, the layout's colours pass to every control on it;
     // the boxes and dialogs keep the desktop's.
-    setPalette(layoutPalette(*style()));
+    setPalette(layoutPalette());
     applyGroupBoxStyle(this, ui_.get());
     applyPictures(ui_.get());
     ui_->ListBox1->setItemDelegate(new FixedRowDelegate(ui_->ListBox1));

@@ -369,7 +369,7 @@ void tst_MainWindow::formSettings()
     // The panel is white; the controls on it have the layout's colours.
     QCOMPARE(ui->Paneltext->grab().toImage().pixelColor(ui->Paneltext->width() / 2, ui->Paneltext->height() - 5),
              QColor(Qt::white));
-    QCOMPARE(ui->Adresse_lesen->palette().color(QPalette::Window), layoutPalette(*window.style()).color(QPalette::Window));
+    QCOMPARE(ui->Adresse_lesen->palette().color(QPalette::Window), layoutPalette().color(QPalette::Window));
 
     // Fonts in pixels at design size; the edits line blanks up only in a fixed pitch.
     const auto px = [&](QWidget* w) { return window.ElasticForm1->designPixelSize(w); };

@@ -114,7 +114,7 @@ void tst_WindowLooks::layoutColoursUnderDarkTheme_data()
     QTest::addColumn<QString>("control");
     for (const char* name : {"Status", "Text_Datum", "GroupBox4", "Ausrichtung", "Linksbuendig", "Eingerueckt",
                              "Zentriert", "Rechtsbuendig", "Adresse1", "Adresse3", "Adresse_lesen", "Button1",
-                             "Button2"})
+                             "Button2", "ToolBar1"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
