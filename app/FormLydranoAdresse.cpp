@@ -142,6 +142,21 @@ void applyPictures(Ui::TLydrano* ui)
     ui->SpeedButtonExit->setIcon(exitIcon());
 }
 
+// The names a screen reader announces. Without them each edit would be
+// announced by its group's title, all five alike, and the list and the exit
+// button, which show no text, by nothing. The radio buttons stand in their
+// frame "Alignment" and are announced inside it.
+void nameForScreenReaders(Ui::TLydrano* ui)
+{
+    const std::array<QLineEdit*, 5> edits{ui->Adresse1, ui->Adresse2, ui->Adresse3, ui->Adresse4, ui->Adresse5};
+    for (size_t i = 0; i < edits.size(); ++i)
+        edits[i]->setAccessibleName(QStringLiteral("Line %1").arg(i + 1));
+    ui->ListBox1->setAccessibleName(QStringLiteral("Instruments"));
+    ui->SpeedButtonExit->setAccessibleName(QStringLiteral("Exit"));
+    // A group box inside another would be named by the outer one's title.
+    ui->Ausrichtung->setAccessibleName(ui->Ausrichtung->title());
+}
+
 // Rows of the device list are 15 pixels high at the design font of 12 pixels
 // and grow with the font when the window is scaled.
 class FixedRowDelegate : public QStyledItemDelegate {
@@ -175,6 +190,7 @@ void TLydrano::makeControls()
     setPalette(layoutPalette());
     applyGroupBoxStyle(this, ui_.get());
     applyPictures(ui_.get());
+    nameForScreenReaders(ui_.get());
     ui_->ListBox1->setItemDelegate(new FixedRowDelegate(ui_->ListBox1));
     // A click on the window's background gives the keyboard focus to the
     // window itself, where Ctrl+Alt+D is taken (FormKeyDown).

@@ -291,10 +291,10 @@ void tst_MainWindow::formLayout_data()
     row("Adresse_lesen", "GroupBox4", {19, 20, 218, 29}, QStringLiteral("Device => PC"));
     row("Adresse_schreiben", "GroupBox4", {19, 54, 218, 28}, QStringLiteral("PC => Device"));
     row("Ausrichtung", "GroupBox4", {19, 370, 218, 79}, QStringLiteral("Alignment"));
-    row("Linksbuendig", "GroupBox4", {26, 384, 103, 14}, QStringLiteral("Left"));
-    row("Eingerueckt", "GroupBox4", {142, 384, 91, 14}, QStringLiteral("Indented"));
-    row("Zentriert", "GroupBox4", {141, 418, 84, 14}, QStringLiteral("Center"));
-    row("Rechtsbuendig", "GroupBox4", {26, 418, 103, 14}, QStringLiteral("Right"));
+    row("Linksbuendig", "Ausrichtung", {7, 14, 103, 14}, QStringLiteral("Left"));
+    row("Eingerueckt", "Ausrichtung", {123, 14, 91, 14}, QStringLiteral("Indented"));
+    row("Zentriert", "Ausrichtung", {122, 48, 84, 14}, QStringLiteral("Center"));
+    row("Rechtsbuendig", "Ausrichtung", {7, 48, 103, 14}, QStringLiteral("Right"));
     row("ButtonAbbruch", "GroupBox4", {19, 86, 218, 28}, QStringLiteral("Cancel"));
     row("Button1", "GroupBox4", {19, 318, 94, 28}, QStringLiteral("empty"));
     row("Button2", "GroupBox4", {131, 318, 94, 28}, QStringLiteral("QVT"));

@@ -1,6 +1,7 @@
 // The main window as it is drawn and announced:
 //  * the layout's colours (white panel, black text, white edits) also under
 //    a dark desktop palette
+//  * the names a screen reader announces, and the group of the radio buttons
 //  * radio buttons drawn as they are checked, also while refusal boxes wait
 //    (each click then runs inside the one before it)
 
@@ -8,6 +9,7 @@
 
 #include "app/FormLydranoAdresse.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QScreen>
 #include <QStyle>
@@ -102,6 +104,8 @@ private slots:
     void layoutColoursUnderDarkTheme_data();
     void layoutColoursUnderDarkTheme();
     void radioButtonsDrawnAsChecked();
+    void accessibleNames_data();
+    void accessibleNames();
 };
 
 void tst_WindowLooks::cleanup()
@@ -179,6 +183,43 @@ void tst_WindowLooks::radioButtonsDrawnAsChecked()
     QVERIFY(ui.Eingerueckt->isChecked() && !ui.Zentriert->isChecked() && !ui.Rechtsbuendig->isChecked());
     compare(u"after the boxes"_s);
     QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(u"; "_s)));
+}
+
+void tst_WindowLooks::accessibleNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("group"); // the name of the grouping it is announced in
+    for (int i = 1; i <= 5; ++i)
+        QTest::addRow("Adresse%d", i) << u"Adresse%1"_s.arg(i) << u"Line %1"_s.arg(i) << u"Address Printout"_s;
+    QTest::newRow("Linksbuendig") << u"Linksbuendig"_s << u"Left"_s << u"Alignment"_s;
+    QTest::newRow("Eingerueckt") << u"Eingerueckt"_s << u"Indented"_s << u"Alignment"_s;
+    QTest::newRow("Zentriert") << u"Zentriert"_s << u"Center"_s << u"Alignment"_s;
+    QTest::newRow("Rechtsbuendig") << u"Rechtsbuendig"_s << u"Right"_s << u"Alignment"_s;
+    QTest::newRow("ListBox1") << u"ListBox1"_s << u"Instruments"_s << QString();
+    QTest::newRow("SpeedButtonExit") << u"SpeedButtonExit"_s << u"Exit"_s << QString();
+    QTest::newRow("Adresse_lesen") << u"Adresse_lesen"_s << u"Device => PC"_s << u"Address Printout"_s;
+}
+
+// What the accessibility interface (the one AT-SPI reads) gives: each
+// control's name, and the labelled grouping around it.
+void tst_WindowLooks::accessibleNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, group);
+    TLydrano window;
+    auto* w = window.findChild<QWidget*>(control);
+    QVERIFY(w);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QString grouping;
+    for (QAccessibleInterface* up = iface->parent(); up && grouping.isEmpty(); up = up->parent()) {
+        if (up->role() == QAccessible::Grouping)
+            grouping = up->text(QAccessible::Name);
+    }
+    QCOMPARE(grouping, group);
 }
 
 QTEST_MAIN(tst_WindowLooks)
