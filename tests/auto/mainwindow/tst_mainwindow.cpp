@@ -281,7 +281,7 @@ void tst_MainWindow::formLayout_data()
     row("Paneltext", "TLydrano", {1, 37, 568, 468}, {});
     row("GroupBox1", "Paneltext", {11, 0, 278, 139}, {});
     row("Image1", "GroupBox1", {8, 12, 175, 116}, {});
-    row("Text_Datum", "GroupBox1", {176, 16, 81, 13}, dashes);
+    row("Text_Datum", "GroupBox1", {163, 16, 94, 13}, dashes);
     row("GroupBox4", "Paneltext", {300, 1, 253, 456}, QStringLiteral("Address Printout"));
     row("Adresse1", "GroupBox4", {19, 129, 218, 23}, QStringLiteral("       Q V T GmbH"));
     row("Adresse2", "GroupBox4", {19, 166, 218, 23}, QStringLiteral("      Lindenweg 27"));

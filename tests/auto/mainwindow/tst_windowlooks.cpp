@@ -2,12 +2,16 @@
 //  * the layout's colours (white panel, black text, white edits) also under
 //    a dark desktop palette
 //  * the names a screen reader announces, and the group of the radio buttons
+//  * the time label: the long time format without the zone, which fits the
+//    label in the common locales
 //  * radio buttons drawn as they are checked, also while refusal boxes wait
 //    (each click then runs inside the one before it)
 
 #include "tests/auto/address_fixture/WindowFixture.h"
 
 #include "app/FormLydranoAdresse.h"
+#include "app/ElasticForm.h"
+#include "app/TimeText.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -104,6 +108,10 @@ private slots:
     void layoutColoursUnderDarkTheme_data();
     void layoutColoursUnderDarkTheme();
     void radioButtonsDrawnAsChecked();
+    void timeFormatWithoutZone_data();
+    void timeFormatWithoutZone();
+    void longTimeFitsItsLabel_data();
+    void longTimeFitsItsLabel();
     void accessibleNames_data();
     void accessibleNames();
 };
@@ -183,6 +191,66 @@ void tst_WindowLooks::radioButtonsDrawnAsChecked()
     QVERIFY(ui.Eingerueckt->isChecked() && !ui.Zentriert->isChecked() && !ui.Rechtsbuendig->isChecked());
     compare(u"after the boxes"_s);
     QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(u"; "_s)));
+}
+
+void tst_WindowLooks::timeFormatWithoutZone_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("zone last") << u"HH:mm:ss t"_s << u"HH:mm:ss"_s;
+    QTest::newRow("12-hour, zone last") << u"h:mm:ss AP t"_s << u"h:mm:ss AP"_s;
+    QTest::newRow("zone first") << u"t HH:mm:ss"_s << u"HH:mm:ss"_s;
+    QTest::newRow("zone first, no blank") << u"tAPh:mm:ss"_s << u"APh:mm:ss"_s;
+    QTest::newRow("zone in brackets") << u"H:mm:ss (t)"_s << u"H:mm:ss"_s;
+    QTest::newRow("zone after a comma") << u"HH:mm:ss, t"_s << u"HH:mm:ss"_s;
+    QTest::newRow("long zone name") << u"HH:mm:ss tttt"_s << u"HH:mm:ss"_s;
+    QTest::newRow("quoted t stays") << u"H 'h' mm 'et' ss t"_s << u"H 'h' mm 'et' ss"_s;
+    QTest::newRow("no zone") << u"HH:mm:ss"_s << u"HH:mm:ss"_s;
+    QTest::newRow("zone in the middle") << u"HH:mm t ss"_s << u"HH:mm ss"_s;
+}
+
+void tst_WindowLooks::timeFormatWithoutZone()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(TimeText::withoutZone(format), expected);
+}
+
+void tst_WindowLooks::longTimeFitsItsLabel_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char* name : {"en_US", "en_GB", "de_DE", "fr_FR", "es_ES", "it_IT", "nl_NL", "pt_BR", "pl_PL",
+                             "cs_CZ", "da_DK", "sv_SE", "fi_FI", "tr_TR", "ru_RU", "el_GR", "ja_JP", "zh_CN",
+                             "ko_KR"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// The widest long time of the day (every hour, minutes in steps) fits the
+// date label of the window at design size, and carries no zone. (The label
+// is 13 px wider than the 81 of the first layout, to the left, where it
+// stands over the logo's white corner: Korean takes 87 px.)
+void tst_WindowLooks::longTimeFitsItsLabel()
+{
+    QFETCH(QString, locale);
+    const QLocale l(locale);
+    TLydrano window;
+    window.resize(window.ElasticForm1->settings().designClient);
+    window.ElasticForm1->relayout();
+    QLabel* label = window.controls()->Text_Datum;
+    QCOMPARE(label->width(), 94);
+    const QFontMetrics metrics(label->font());
+    QString widest;
+    for (int h = 0; h < 24; ++h) {
+        for (int m = 0; m < 60; m += 11) {
+            const QString text = TimeText::longTime(l, QTime(h, m, 58));
+            if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest))
+                widest = text;
+        }
+    }
+    QVERIFY2(!l.timeFormat(QLocale::LongFormat).isEmpty(), qPrintable(locale));
+    QVERIFY2(!TimeText::withoutZone(l.timeFormat(QLocale::LongFormat)).contains(u't'), qPrintable(widest));
+    QVERIFY2(metrics.horizontalAdvance(widest) <= label->contentsRect().width(),
+             qPrintable(u"%1: %2 px"_s.arg(widest).arg(metrics.horizontalAdvance(widest))));
 }
 
 void tst_WindowLooks::accessibleNames_data()
