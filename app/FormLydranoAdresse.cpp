@@ -39,6 +39,7 @@ bool ResponseReady = false;
 bool CancelRequested = false;
 int32_t ResponseCommand = 0;
 HeaderFileChooser ChooseHeaderFile = chooseHeaderFileByDialog;
+QString HeaderFileFolder;
 
 void resetUnitState()
 {
@@ -51,6 +52,7 @@ void resetUnitState()
     CancelRequested = false;
     ResponseCommand = 0;
     ChooseHeaderFile = chooseHeaderFileByDialog;
+    HeaderFileFolder.clear();
 }
 
 namespace {
