@@ -111,8 +111,11 @@ void applyDesignFonts(ElasticForm* elastic, QWidget* window, Ui::TLydrano* ui)
         elastic->setDesignFont(w, arial);
     elastic->setDesignFont(ui->Text_Datum, designFont(Face::MsSansSerif, 11, true));
     elastic->setDesignFont(ui->Status, designFont(Face::MsSansSerif, 16, true));
-    for (QLineEdit* edit : {ui->Adresse1, ui->Adresse2, ui->Adresse3, ui->Adresse4, ui->Adresse5})
+    // The longest text an edit is given is Adresse3's start line of 25 characters.
+    for (QLineEdit* edit : {ui->Adresse1, ui->Adresse2, ui->Adresse3, ui->Adresse4, ui->Adresse5}) {
         elastic->setDesignFont(edit, designFont(Face::Fixedsys, 13, false));
+        elastic->setColumns(edit, AddrLineCapacity + 1);
+    }
     for (QPushButton* button :
          {ui->Adresse_lesen, ui->Adresse_schreiben, ui->ButtonAbbruch, ui->Button1, ui->Button2})
         elastic->setDesignFont(button, designFont(Face::System, 13, true));

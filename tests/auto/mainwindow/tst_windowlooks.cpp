@@ -4,6 +4,7 @@
 //  * the names a screen reader announces, and the group of the radio buttons
 //  * the time label: the long time format without the zone, which fits the
 //    label in the common locales
+//  * a full address line shows its start at every scale of the window
 //  * radio buttons drawn as they are checked, also while refusal boxes wait
 //    (each click then runs inside the one before it)
 
@@ -108,6 +109,8 @@ private slots:
     void layoutColoursUnderDarkTheme_data();
     void layoutColoursUnderDarkTheme();
     void radioButtonsDrawnAsChecked();
+    void fullLineShowsItsStart_data();
+    void fullLineShowsItsStart();
     void timeFormatWithoutZone_data();
     void timeFormatWithoutZone();
     void longTimeFitsItsLabel_data();
@@ -191,6 +194,32 @@ void tst_WindowLooks::radioButtonsDrawnAsChecked()
     QVERIFY(ui.Eingerueckt->isChecked() && !ui.Zentriert->isChecked() && !ui.Rechtsbuendig->isChecked());
     compare(u"after the boxes"_s);
     QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(u"; "_s)));
+}
+
+void tst_WindowLooks::fullLineShowsItsStart_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::newRow("design size") << QSize(575, 509);
+    QTest::newRow("half, as on a screen of half the design") << QSize(288, 255);
+    QTest::newRow("0.62, as at scale 2 on 1280 x 1024") << QSize(359, 318);
+    QTest::newRow("minimum") << QSize(640, 480);
+    QTest::newRow("1.25") << QSize(719, 636);
+}
+
+// Adresse3's 25 start characters are drawn the same with the cursor at the
+// start and at the end: the edit does not scroll, its first character shows.
+void tst_WindowLooks::fullLineShowsItsStart()
+{
+    QFETCH(QSize, client);
+    TLydrano window;
+    window.resize(client);
+    window.ElasticForm1->relayout();
+    QLineEdit* edit = window.controls()->Adresse3;
+    QCOMPARE(edit->text().size(), 25);
+    edit->setCursorPosition(0);
+    const QImage atStart = edit->grab().toImage();
+    edit->setCursorPosition(int(edit->text().size()));
+    QCOMPARE(edit->grab().toImage(), atStart);
 }
 
 void tst_WindowLooks::timeFormatWithoutZone_data()
