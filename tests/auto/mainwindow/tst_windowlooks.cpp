@@ -4,7 +4,8 @@
 //  * the names a screen reader announces, and the group of the radio buttons
 //  * the time label: the long time format without the zone, which fits the
 //    label in the common locales
-//  * a full address line shows its start at every scale of the window
+//  * a full address line shows its start at every scale of the window, and
+//    the radio buttons their whole indicator
 //  * radio buttons drawn as they are checked, also while refusal boxes wait
 //    (each click then runs inside the one before it)
 
@@ -111,6 +112,8 @@ private slots:
     void radioButtonsDrawnAsChecked();
     void fullLineShowsItsStart_data();
     void fullLineShowsItsStart();
+    void radioIndicatorsWithinTheirButtons_data() { fullLineShowsItsStart_data(); }
+    void radioIndicatorsWithinTheirButtons();
     void timeFormatWithoutZone_data();
     void timeFormatWithoutZone();
     void longTimeFitsItsLabel_data();
@@ -203,6 +206,7 @@ void tst_WindowLooks::fullLineShowsItsStart_data()
     QTest::newRow("half, as on a screen of half the design") << QSize(288, 255);
     QTest::newRow("0.62, as at scale 2 on 1280 x 1024") << QSize(359, 318);
     QTest::newRow("minimum") << QSize(640, 480);
+    QTest::newRow("640 x 567, the minimum width at the ratio") << QSize(640, 567);
     QTest::newRow("1.25") << QSize(719, 636);
 }
 
@@ -220,6 +224,26 @@ void tst_WindowLooks::fullLineShowsItsStart()
     const QImage atStart = edit->grab().toImage();
     edit->setCursorPosition(int(edit->text().size()));
     QCOMPARE(edit->grab().toImage(), atStart);
+}
+
+// A grown radio indicator leaves a pixel free above and below it within its
+// button (the style draws the circle's edge a pixel past the indicator's
+// size: at 14 px in a 15 px button the bottom was cut off); at the base
+// style's own size it stays as the style has it.
+void tst_WindowLooks::radioIndicatorsWithinTheirButtons()
+{
+    QFETCH(QSize, client);
+    TLydrano window;
+    window.resize(client);
+    window.ElasticForm1->relayout();
+    Ui::TLydrano* ui = window.controls();
+    const int base = QApplication::style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight);
+    for (QRadioButton* r : {ui->Linksbuendig, ui->Eingerueckt, ui->Zentriert, ui->Rechtsbuendig}) {
+        const int side = r->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, r);
+        QCOMPARE(r->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, r), side);
+        QVERIFY2(side <= std::max(base, r->height() - 2),
+                 qPrintable(u"%1: indicator %2 px in %3"_s.arg(r->objectName()).arg(side).arg(r->height())));
+    }
 }
 
 void tst_WindowLooks::timeFormatWithoutZone_data()
