@@ -12,6 +12,7 @@
 #include "app/ElasticForm.h"
 #include "app/FormLydranoAdresse.h"
 #include "app/GroupBoxStyle.h"
+#include "app/LayoutPalette.h"
 #include "app/Pictures.h"
 #include "hid/HIDReader.h"
 #include "hid/link/MessagePump.h"
@@ -280,7 +281,7 @@ void tst_MainWindow::formLayout_data()
     row("Paneltext", "TLydrano", {1, 37, 568, 468}, {});
     row("GroupBox1", "Paneltext", {11, 0, 278, 139}, {});
     row("Image1", "GroupBox1", {8, 12, 175, 116}, {});
-    row("Text_Datum", "GroupBox1", {176, 16, 81, 13}, dashes);
+    row("Text_Datum", "GroupBox1", {163, 16, 94, 13}, dashes);
     row("GroupBox4", "Paneltext", {300, 1, 253, 456}, QStringLiteral("Address Printout"));
     row("Adresse1", "GroupBox4", {19, 129, 218, 23}, QStringLiteral("       Q V T GmbH"));
     row("Adresse2", "GroupBox4", {19, 166, 218, 23}, QStringLiteral("      Lindenweg 27"));
@@ -290,10 +291,10 @@ void tst_MainWindow::formLayout_data()
     row("Adresse_lesen", "GroupBox4", {19, 20, 218, 29}, QStringLiteral("Device => PC"));
     row("Adresse_schreiben", "GroupBox4", {19, 54, 218, 28}, QStringLiteral("PC => Device"));
     row("Ausrichtung", "GroupBox4", {19, 370, 218, 79}, QStringLiteral("Alignment"));
-    row("Linksbuendig", "GroupBox4", {26, 384, 103, 14}, QStringLiteral("Left"));
-    row("Eingerueckt", "GroupBox4", {142, 384, 91, 14}, QStringLiteral("Indented"));
-    row("Zentriert", "GroupBox4", {141, 418, 84, 14}, QStringLiteral("Center"));
-    row("Rechtsbuendig", "GroupBox4", {26, 418, 103, 14}, QStringLiteral("Right"));
+    row("Linksbuendig", "Ausrichtung", {7, 14, 103, 14}, QStringLiteral("Left"));
+    row("Eingerueckt", "Ausrichtung", {123, 14, 91, 14}, QStringLiteral("Indented"));
+    row("Zentriert", "Ausrichtung", {122, 48, 84, 14}, QStringLiteral("Center"));
+    row("Rechtsbuendig", "Ausrichtung", {7, 48, 103, 14}, QStringLiteral("Right"));
     row("ButtonAbbruch", "GroupBox4", {19, 86, 218, 28}, QStringLiteral("Cancel"));
     row("Button1", "GroupBox4", {19, 318, 94, 28}, QStringLiteral("empty"));
     row("Button2", "GroupBox4", {131, 318, 94, 28}, QStringLiteral("QVT"));
@@ -365,10 +366,10 @@ void tst_MainWindow::formSettings()
     QCOMPARE(ui->SpeedButtonExit->toolTip(), QStringLiteral("Exit Programm"));
     QCOMPARE(ui->SpeedButtonExit->focusPolicy(), Qt::NoFocus);
     QVERIFY(ui->Text_Datum->alignment() & Qt::AlignRight);
-    // The panel is white; the controls on it keep the application's colours.
+    // The panel is white; the controls on it have the layout's colours.
     QCOMPARE(ui->Paneltext->grab().toImage().pixelColor(ui->Paneltext->width() / 2, ui->Paneltext->height() - 5),
              QColor(Qt::white));
-    QCOMPARE(ui->Adresse_lesen->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+    QCOMPARE(ui->Adresse_lesen->palette().color(QPalette::Window), layoutPalette().color(QPalette::Window));
 
     // Fonts in pixels at design size; the edits line blanks up only in a fixed pitch.
     const auto px = [&](QWidget* w) { return window.ElasticForm1->designPixelSize(w); };
