@@ -28,7 +28,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -251,7 +250,6 @@ private slots:
     void currentDeviceGone();
     void instrumentsThatCannotBeOpened_data();
     void instrumentsThatCannotBeOpened();
-    void accessFixIsTheReadmes();
     void minimumSize();
 
     void closingEndsTheProgram_data();
@@ -718,12 +716,9 @@ void tst_MainWindow::instrumentsThatCannotBeOpened_data()
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QStringList>("listed");
 
-    const QString fix = QStringLiteral(
-        "The udev rule 60-lydrano-instruments.rules gives the instruments to the desktop user. "
-        "The package installs it; from the source folder, once built:\n\n"
-        "sudo install -m 644 build/packaging/linux/60-lydrano-instruments.rules /etc/udev/rules.d/\n"
-        "sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"
-        "Then unplug the instrument and plug it in again.");
+    // The access text depends on where this program and the udev rule are
+    // (tst_udevaccess has its cases); the box carries it whole.
+    const QString fix = accessFixText();
     const SimDeviceSpec tormel = instrumentSpec(QStringLiteral("Tormel7"), QStringLiteral("0042"));
     const SimDeviceSpec zeno = instrumentSpec(QStringLiteral("ZENOlite"));
 
@@ -809,18 +804,6 @@ void tst_MainWindow::instrumentsThatCannotBeOpened()
     QCOMPARE(HID_Unit->DevListBox->count(), devices.size());
     if (instruments > 0)
         QCOMPARE(answerer.seen.size(), before);
-}
-
-// The fix the box gives is the README's, word for word.
-void tst_MainWindow::accessFixIsTheReadmes()
-{
-    QFile readme(QStringLiteral(LYDRANO_SOURCE_DIR "/README.md"));
-    QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QString text = QString::fromUtf8(readme.readAll());
-    const QStringList commands = accessFixText().split(u'\n').filter(QRegularExpression(QStringLiteral("^sudo ")));
-    QCOMPARE(commands.size(), 2);
-    for (const QString& command : commands)
-        QVERIFY2(text.contains(u'\n' + command + u'\n'), qPrintable(command));
 }
 
 // The window starts at the design size scaled to the screen (the offscreen
