@@ -8,7 +8,7 @@
 //   listed           prints "listed N": the instruments in the device list
 //   select NAME      makes NAME the chosen instrument (as a click on it in
 //                    the list does); prints "selected"
-//   read             clicks "Device => PC"; when the read has ended, prints
+//   read             clicks "Device => PC" with the mouse; when the read has ended, prints
 //                    "read_ms W cpu_ms C status TEXT": its wall time and the
 //                    CPU time of the whole process over it
 //
@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -56,7 +57,11 @@ void read()
     QElapsedTimer wall;
     const double cpu0 = processCpuMs();
     wall.start();
-    button->click(); // returns when the read has ended
+    // A mouse click as a user gives it: the button takes the focus on the
+    // press (and the read hands it to the window when it disables the
+    // button); the handler runs inside the release, so this returns when
+    // the read has ended.
+    QTest::mouseClick(button, Qt::LeftButton);
     const double ms = double(wall.nsecsElapsed()) / 1e6;
     std::printf("read_ms %.2f cpu_ms %.2f status %s\n", ms, processCpuMs() - cpu0,
                 qPrintable(status->text().trimmed()));
