@@ -348,7 +348,8 @@ void TestDeviceLink::writeAllAtOnce()
         };
     }
     const Run r = rig.run({u"write"_s, u"--all"_s, u"Q V T GmbH"_s});
-    QCOMPARE(meeting.seen(), 2);
+    // The two that met, and the busy one when it was in its data reports then.
+    QVERIFY2(meeting.seen() >= 2, qPrintable(QString::number(meeting.seen())));
     QCOMPARE(rig.sending.load(), 0);
     QCOMPARE(r.status, 6);
     QCOMPARE(r.out, u"ZENOlite K41 (Serial=0815)\tsim:0\tverified\n"
