@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QObject>
 
+#include <atomic>
+
 namespace MessagePump {
 
 namespace {
@@ -37,8 +39,10 @@ void pass(QEventLoop::ProcessEventsFlags flags)
     QCoreApplication::processEvents(flags);
 }
 
-int virtualTimeUsers = 0;
-uint64_t virtualNowMs = 0;
+// Atomic: lydrano-address's write --all pauses on several threads at once,
+// and a test's virtual time counts the pauses of them all.
+std::atomic<int> virtualTimeUsers{0};
+std::atomic<uint64_t> virtualNowMs{0};
 
 // One pass and the pause counted, while a test has made time virtual.
 bool countVirtually(uint16_t ms)

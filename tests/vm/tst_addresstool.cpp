@@ -2,7 +2,7 @@
 // the executable run as a user without root rights inside the QEMU guest,
 // against uhid-instrument processes (hidraw, hidapi, udev). list, read,
 // write, --device by VID:PID and by a part of the name, -q and --json, --all
-// over two instruments, an instrument whose node this user may not open,
+// over two instruments and over four written at once, an instrument whose node this user may not open,
 // real signals during a write (SIGINT, SIGTERM, a second SIGINT),
 // short input reports, an instrument held by another program, and one that
 // goes away after the last data report of a write.
@@ -17,6 +17,10 @@
 #include <QJsonObject>
 #include <QFileInfo>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -84,6 +88,7 @@ private slots:
     void readsTheStoredLines();
     void writesAndVerifies();
     void writesAllInstruments();
+    void writesAllAtOnce();
     void refusesWhereTheUserHasNoAccess();
     void stopAfterTheDataReports_data();
     void stopAfterTheDataReports();
@@ -196,6 +201,41 @@ void TestAddressTool::writesAllInstruments()
         QCOMPARE(result.toObject().value(u"result"_s).toString(), u"verified"_s);
     QCOMPARE(commandsReceived(a, 0x21), 2);
     QCOMPARE(commandsReceived(b, 0x21), 3);
+}
+
+// Four instruments, each busy through 10 polls after every report (about
+// 0.2 s a report, six reports an instrument): written at once, the batch
+// takes about as long as the write of one. The times go to the test's
+// output only; what is checked is the result: every instrument verified,
+// the lines in the order list shows the instruments.
+void TestAddressTool::writesAllAtOnce()
+{
+    std::vector<std::unique_ptr<EmulatorProcess>> instruments;
+    for (const char* serial : {"S1", "S2", "S3", "S4"})
+        instruments.push_back(std::make_unique<EmulatorProcess>(
+            QStringList{"--product", "Tormel7", "--serial", serial, "--busy-polls", "10"}));
+    START_EMULATORS(instruments[0].get(), instruments[1].get(), instruments[2].get(), instruments[3].get());
+    QStringList expected;
+    for (const QString& line : tool({"list"}).out.split(u'\n', Qt::SkipEmptyParts))
+        expected.append(line.section(u'\t', 0, 1) + u"\tverified"_s);
+    QCOMPARE(expected.size(), 4);
+
+    QElapsedTimer clock;
+    clock.start();
+    const Run one = tool({"write", "--device", "S1", "Q V T GmbH"});
+    const qint64 oneMs = clock.restart();
+    const Run all = tool({"write", "--all", "Q V T GmbH"});
+    const qint64 allMs = clock.elapsed();
+    qInfo("write of one instrument: %lld ms; write --all of four: %lld ms (%.2fx)", oneMs, allMs,
+          double(allMs) / double(std::max<qint64>(oneMs, 1)));
+    QCOMPARE(one.status, 0);
+    QCOMPARE(all.err, QString());
+    QCOMPARE(all.status, 0);
+    QCOMPARE(all.out.split(u'\n', Qt::SkipEmptyParts), expected);
+    for (const auto& instrument : instruments) {
+        QCOMPARE(storedBlock(*instrument), blockOf({"Q V T GmbH"}));
+        QCOMPARE(commandsReceived(*instrument, 0x20), instrument == instruments[0] ? 2 : 1); // the read-backs
+    }
 }
 
 void TestAddressTool::refusesWhereTheUserHasNoAccess()

@@ -4,6 +4,7 @@
 #include "tools/lydrano-address/CliUsage.h"
 #include "tools/lydrano-address/InstrumentChoice.h"
 #include "tools/lydrano-address/TerminalText.h"
+#include "tools/lydrano-address/WriteBatch.h"
 #include "hid/protocol/Commands.h"
 #include "app/address/HeaderFileIo.h"
 
@@ -284,21 +285,67 @@ ExitStatus CliRunner::writeAll(const Arguments& a)
     const std::vector<InstrumentEntry> present = link_.list();
     if (!a.all) {
         const std::optional<InstrumentEntry> target = choose(present, a.device, status);
-        return target ? writeOne(*target, lines, a.align) : status;
+        if (!target)
+            return status;
+        const WritePayload payload = WriteFormat::payload(lines, a.align, target->name);
+        return reportWrite(*target, payload, target->accessible ? transferWrite(link_, *target, payload) : WriteTransfer{});
     }
     if (present.empty())
         return fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected"));
-    for (auto target = present.begin(); target != present.end(); ++target) {
-        const ExitStatus one = writeOne(*target, lines, a.align);
-        if (one == ExitStatus::Interrupted || one == ExitStatus::Terminated)
-            return stoppedBefore(target + 1, present.end());
-        if (status == ExitStatus::Ok)
-            status = one;
-    }
+    return writeEach(present, lines, a.align);
+}
+
+// write --all: the instruments written at once (WriteBatch), reported in
+// list order. A stop wins over the failures before it: the status is the
+// stop's, and the instruments not started are named.
+ExitStatus CliRunner::writeEach(const std::vector<InstrumentEntry>& present, const AddrLineTexts& lines,
+                                WriteFormat::Align align)
+{
+    std::vector<WritePayload> payloads;
+    for (const InstrumentEntry& target : present)
+        payloads.push_back(WriteFormat::payload(lines, align, target.name));
+    std::vector<WriteTransfer> transfers(present.size()); // each written by its own job only
+    ExitStatus status = ExitStatus::Ok;
+    bool stopped = false;
+    const size_t started = WriteBatch::run(
+        link_, present.size(),
+        [&](AddressLink& link, size_t i) {
+            if (present[i].accessible)
+                transfers[i] = transferWrite(link, present[i], payloads[i]);
+            return !transfers[i].stopped();
+        },
+        [&](size_t i) {
+            const ExitStatus one = reportWrite(present[i], payloads[i], transfers[i]);
+            if (one == ExitStatus::Interrupted || one == ExitStatus::Terminated)
+                stopped = true;
+            else if (status == ExitStatus::Ok)
+                status = one;
+        });
+    if (stopped || started < present.size())
+        return stoppedBefore(present.begin() + std::ptrdiff_t(started), present.end());
     return status;
 }
 
-ExitStatus CliRunner::writeOne(const InstrumentEntry& target, const AddrLineTexts& aligned, WriteFormat::Align align)
+// The write and, once it was acknowledged, the read-back. Touches nothing
+// of the runner: write --all runs it on worker threads.
+CliRunner::WriteTransfer CliRunner::transferWrite(AddressLink& link, const InstrumentEntry& target,
+                                                  const WritePayload& payload)
+{
+    WriteTransfer t;
+    t.write = link.write(target, payload);
+    if (t.write.status == LinkStatus::Ok)
+        t.readBack = link.read(target);
+    return t;
+}
+
+bool CliRunner::WriteTransfer::stopped() const
+{
+    return write.status == LinkStatus::Stopped || (readBack && readBack->status == LinkStatus::Stopped);
+}
+
+// The result of one instrument's write: its line (or JSON object) and, when
+// not verified, its message. An instrument without access was not tried.
+ExitStatus CliRunner::reportWrite(const InstrumentEntry& target, const WritePayload& payload, const WriteTransfer& t)
 {
     const QString name = TerminalText::escaped(target.name);
     const auto report = [&](const char* result, ExitStatus status, const QString& message) {
@@ -314,14 +361,13 @@ ExitStatus CliRunner::writeOne(const InstrumentEntry& target, const AddrLineText
     if (!target.accessible)
         return report("no access", ExitStatus::AccessRefused, QStringLiteral("no access: ") + target.accessFix);
 
-    const WritePayload payload = WriteFormat::payload(aligned, align, target.name);
-    const WriteResult w = link_.write(target, payload);
+    const WriteResult& w = t.write;
     if (w.status != LinkStatus::Ok) {
         const auto [result, message] = writeNotDone(w, stopCause().name);
         return report(result, w.status == LinkStatus::Stopped ? stopCause().status : statusOf(w.status), message);
     }
 
-    const ReadResult r = link_.read(target);
+    const ReadResult& r = *t.readBack;
     if (r.status == LinkStatus::Stopped)
         return report("stopped", stopCause().status,
                       QStringLiteral("written and acknowledged, but %1 stopped the read-back: not verified")

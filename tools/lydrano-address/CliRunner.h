@@ -19,7 +19,9 @@
 // refused. Each instrument is written, then read back; the write counts as
 // done when every line reads back with the characters sent, marks included.
 // With --all every instrument is tried and reported, and the exit status is
-// that of the first one that failed.
+// that of the first one in list order that failed. The instruments are
+// written at once, each on a worker link of its own (WriteBatch), and
+// reported in list order, each result as soon as those before it are out.
 //
 // read --output FILE saves the lines read as a header file the way the
 // window's Save does: a line the file cannot hold is refused (LineRefused),
@@ -28,8 +30,8 @@
 //
 // A call that the link reports Stopped (Ctrl+C, SIGTERM) ends the run there
 // with Interrupted (Terminated): the message says what the instrument may
-// hold, and --all writes no further instrument but names those it left
-// untouched. A write that failed says the same: nothing written, old and new
+// hold, and --all starts no further instrument, lets those under way end
+// where a stop may be taken, and names those it left untouched. A write that failed says the same: nothing written, old and new
 // lines mixed, or the new lines perhaps stored (WriteReach).
 
 #include "tools/lydrano-address/AddressLink.h"
@@ -72,7 +74,18 @@ private:
     ExitStatus headerToStandardOutput(const AddrLineTexts& lines);
     ExitStatus write(const CliArguments::Arguments& a);
     ExitStatus writeAll(const CliArguments::Arguments& a);
-    ExitStatus writeOne(const InstrumentEntry& target, const AddrLineTexts& aligned, WriteFormat::Align align);
+    ExitStatus writeEach(const std::vector<InstrumentEntry>& present, const AddrLineTexts& lines,
+                         WriteFormat::Align align);
+
+    // What one instrument's write gave: the write, and the read-back when the
+    // write was acknowledged.
+    struct WriteTransfer {
+        WriteResult write;
+        std::optional<ReadResult> readBack;
+        bool stopped() const; // the write or the read-back was stopped
+    };
+    static WriteTransfer transferWrite(AddressLink& link, const InstrumentEntry& target, const WritePayload& payload);
+    ExitStatus reportWrite(const InstrumentEntry& target, const WritePayload& payload, const WriteTransfer& t);
 
     ExitStatus stoppedBefore(std::vector<InstrumentEntry>::const_iterator rest,
                              std::vector<InstrumentEntry>::const_iterator end);

@@ -56,7 +56,8 @@ const std::array<OptionText, 7> Options{{
                  "                  else by VID:PID (152a:83f1), else by a part of the name in\n"
                  "                  any case (zenolite); needed when more than one is\n"
                  "                  connected; one that matches several is refused\n"},
-    {"--all", "  --all           write every connected instrument, one result line each\n"},
+    {"--all", "  --all           write every connected instrument, up to 8 at once; one\n"
+              "                  result line each, in the order list shows them\n"},
     {"--align", "  --align KIND    left, indented, center or right, as the window's buttons;\n"
                 "                  ZENOlite instruments get center and right as alignment marks\n"},
     {"--file", "  --file FILE     the lines from a header file (\"-\" reads standard input)\n"},
@@ -110,8 +111,9 @@ QString helpText()
         "Exit status:\n");
     for (const StatusText& s : ExitStatuses)
         text += QStringLiteral("  %1  %2\n").arg(code(s.status), 3).arg(QLatin1String(s.meaning));
-    text += QStringLiteral("With --all, the status of the first instrument that failed; Ctrl+C stops\n"
-                           "the run there and writes no further instrument. A write is never cut short\n"
+    text += QStringLiteral("With --all, the status of the first instrument in list order that failed;\n"
+                           "Ctrl+C starts no further instrument and names those not written; the\n"
+                           "writes under way end as a stop may end them. A write is never cut short\n"
                            "between its data reports: the stop waits until the last one is out. A\n"
                            "second Ctrl+C ends the program at once.\n");
     return text;

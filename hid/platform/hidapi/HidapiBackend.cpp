@@ -34,6 +34,7 @@
 #include <hidapi.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 
@@ -42,6 +43,19 @@ namespace hidplatform {
 namespace {
 
 // hid_init once per process, hid_exit at its end.
+//
+// Several backends may live in one process, each used from a thread of its
+// own (lydrano-address writes several instruments at once). hidapi's
+// enumeration and open keep a process-wide error string, which they free
+// and set again without a lock (and call hid_init, which may set the
+// locale): they run one at a time, under this lock. The transfers of an
+// opened device touch only that device's own state.
+std::mutex& libraryCalls()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 bool hidapiReady()
 {
     static const struct Library {
@@ -158,6 +172,7 @@ public:
         std::vector<DeviceInfo> devices;
         if (!ready_)
             return devices;
+        const std::lock_guard lock(libraryCalls());
         hid_device_info* list = hid_enumerate(0, 0);
         // hidapi lists a device once per top-level collection; the path is the key.
         std::unordered_set<std::string> seen;
@@ -178,7 +193,11 @@ public:
         auto reader = openInputReader(path);
         if (!reader)
             return OpenResult::refused(openFailureOf(path));
-        hid_device* control = hid_open_path(path.c_str());
+        hid_device* control = nullptr;
+        {
+            const std::lock_guard lock(libraryCalls());
+            control = hid_open_path(path.c_str());
+        }
         if (!control)
             return OpenResult::refused(openFailureOf(path));
         const auto descriptor = parseReportDescriptor(readReportDescriptor(control, path));

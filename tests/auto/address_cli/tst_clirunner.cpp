@@ -66,6 +66,8 @@ private slots:
     void readMark();
     void writeAllAligned();
     void writeAllReportsEach();
+    void writeAllAtOnce_data();
+    void writeAllAtOnce();
     void refusedLinesAreNamed();
     void readToFileThenWriteIt();
     void fileFromStandardInput();
@@ -312,6 +314,73 @@ void TestCliRunner::writeAllReportsEach()
                     "lydrano-address: Tormel7 (Serial=A0042): write failed: the instrument answered FF FF; the "
                     "instrument may hold the new lines: read it to see\n"_s);
     QCOMPARE(slot(link.at(u"/dev/hidraw5"_s), 0), u"abc"_s);
+}
+
+void TestCliRunner::writeAllAtOnce_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<int>("workers");     // worker links at once; 0: none
+    QTest::addColumn<QStringList>("before"); // "A < B": event A happened before event B
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("touched");
+
+    const QString zeno = u"ZENOlite K41 (Serial=0815)\t/dev/hidraw3\t"_s, tormel4 = u"Tormel7 (Serial=A0042)\t/dev/hidraw4\t"_s,
+                  tormel5 = u"Tormel7\t/dev/hidraw5\t"_s;
+    const QString allVerified = zeno + u"verified\n"_s + tormel4 + u"verified\n"_s + tormel5 + u"verified\n"_s;
+    const QStringList all{"/dev/hidraw3", "/dev/hidraw4", "/dev/hidraw5"};
+
+    QTest::newRow("the second write starts before the first ended")
+        << QStringList{"hidraw3:waits-for=write hidraw4"} << 8 << QStringList{"write hidraw4 < written hidraw3"}
+        << allVerified << QString() << 0 << all;
+    QTest::newRow("the last ends first: list order and the first failure's status kept")
+        << QStringList{"hidraw3:waits-for=written hidraw5", "hidraw3:write-fails", "hidraw4:waits-for=written hidraw5",
+                       "hidraw4:garbles"}
+        << 8 << QStringList{"written hidraw5 < written hidraw3", "written hidraw5 < written hidraw4"}
+        << zeno + u"failed\n"_s + tormel4 + u"not verified\n"_s + tormel5 + u"verified\n"_s
+        << u"lydrano-address: ZENOlite K41 (Serial=0815): write failed: the instrument answered FF FF; the instrument "
+           "may hold the new lines: read it to see\n"
+           "lydrano-address: Tormel7 (Serial=A0042): written, but the read-back differs on line 1\n"_s
+        << 6 << all;
+    // Two at once: the first is stopped after its data reports while the
+    // second writes; that one ends its write, its read-back takes the stop,
+    // and the third is not started.
+    QTest::newRow("a stop in the middle: those under way end, the rest are named")
+        << QStringList{"hidraw3:waits-for=write hidraw4", "hidraw3:raises-stop", "hidraw4:waits-for=stop"} << 2
+        << QStringList{"write hidraw4 < written hidraw3", "stop < written hidraw4"}
+        << zeno + u"stopped\n"_s + tormel4 + u"stopped\n"_s
+        << u"lydrano-address: ZENOlite K41 (Serial=0815): write stopped by Ctrl+C before the instrument acknowledged "
+           "it: it may hold the old lines or the new ones; read it to see\n"
+           "lydrano-address: Tormel7 (Serial=A0042): written and acknowledged, but Ctrl+C stopped the read-back: not "
+           "verified\n"
+           "lydrano-address: not written: Tormel7\n"_s
+        << 130 << QStringList{"/dev/hidraw3", "/dev/hidraw4"};
+    QTest::newRow("a link without workers: one after another")
+        << QStringList{} << 0 << QStringList{"written hidraw3 < write hidraw4", "written hidraw4 < write hidraw5"}
+        << allVerified << QString() << 0 << all;
+}
+
+// write --all on worker links: the fake's writes wait for each other's
+// events, which only writes at once can give (one after another, each wait
+// ends after 10 s and the order check fails).
+void TestCliRunner::writeAllAtOnce()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(int, workers);
+    QFETCH(QStringList, before);
+    FakeLink link = makeRig(u"three"_s, faults);
+    link.workersAtOnce = size_t(workers);
+    const Run r = run(link, {"write", "--all", "abc"});
+    const QStringList events = link.events();
+    for (const QString& pair : before) {
+        const qsizetype first = events.indexOf(pair.section(u" < "_s, 0, 0)), second = events.indexOf(pair.section(u" < "_s, 1));
+        QVERIFY2(first >= 0 && second > first, qPrintable(pair + u" in: "_s + events.join(u", "_s)));
+    }
+    QTEST(r.out, "out");
+    QTEST(r.err, "err");
+    QTEST(int(r.status), "status");
+    QTEST(link.touched(), "touched");
 }
 
 // Every refused line is named, with the rule, and no instrument is touched.
