@@ -3,6 +3,7 @@
 #include "app/FontWarmUp.h"
 #include "app/FormLydranoAdresse.h"
 #include "app/Pictures.h"
+#include "app/platform/RegexJit.h"
 #include "common/platform/ProcessMemory.h"
 #include "hid/HIDReader.h"
 
@@ -65,6 +66,7 @@ int runApplication(int argc, char** argv, const BackendFactory& makeBackend)
 {
     // First of all: a huge page taken before the call stays.
     ProcessMemory::declineHugePages();
+    RegexJit::configure();
     FontWarmUp fonts;
     QApplication app(argc, argv);
     // Decoded on a thread of their own until the main window's controls and

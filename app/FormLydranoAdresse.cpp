@@ -10,6 +10,7 @@
 #include "app/GroupBoxStyle.h"
 #include "app/LayoutPalette.h"
 #include "app/Pictures.h"
+#include "app/platform/FixedPitchFont.h"
 #include "hid/HIDReader.h"
 #include "hid/link/MessagePump.h"
 #include "app/UnopenedText.h"
@@ -89,7 +90,7 @@ QFont designFont(Face face, int pixelSize, bool bold)
         break;
     }
     case Face::Fixedsys:
-        font.setFamilies({QStringLiteral("monospace")});
+        font.setFamilies(fixedPitchFamilies());
         font.setStyleHint(QFont::Monospace);
         font.setFixedPitch(true);
         break;

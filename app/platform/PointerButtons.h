@@ -7,6 +7,7 @@
 //
 // One implementation per platform, chosen by CMake:
 //   PointerButtons_xcb.cpp   X11: the pointer query of the X server
+//   PointerButtons_windows.cpp  Windows: the system's button state
 //   PointerButtons_none.cpp  elsewhere: Unknown
 
 namespace PointerButtons {

@@ -2,30 +2,23 @@
 //
 // Each opened device holds two handles on the same path: an InputReader only
 // for the reader thread (InputReader.h: on Linux the hidraw node itself, so
-// that a stop can wake it), and a hidapi handle for the control transfers of
-// the main thread. hidapi keeps an error string per handle that is not safe
-// to share between threads, and the split mirrors the ordinary and the
+// that a stop can wake it; on Windows an overlapped read that a stop
+// cancels), and a ControlChannel for the control transfers of the main
+// thread (ControlChannel.h: a hidapi handle on Linux, the HID class driver's
+// own calls on Windows). hidapi keeps an error string per handle that is not
+// safe to share between threads, and the split mirrors the ordinary and the
 // overlapped read handle of the platform's own HID stack.
 //
 // Report ID bytes: hidapi reads a report of a device without report IDs
 // without any ID byte (it strips Windows' leading 0). The seam wants the ID
-// first, 0 for such devices, so readInput puts the 0 back when the report
-// descriptor declares no IDs (or cannot be read: vendor devices, the
+// first, 0 for such devices, so readInput puts the 0 back when the device
+// declares no IDs (or cannot be read: vendor devices, the
 // instruments among them, mostly use none). Writes and control reads already
 // take and give the ID byte first, 0 when unused.
-//
-// Output reports: hid_send_output_report from hidapi 0.15 on, hid_write
-// before. On Linux both end in the same kernel call (hidraw_send_report with
-// an output report; 0.15 uses the HIDIOCSOUTPUT ioctl, which kernels from
-// 5.11 route exactly like a write): usbhid sends the report as SET_REPORT on
-// the control channel when the device has no interrupt OUT endpoint, and
-// over that endpoint when it has one, unless usbhid runs with the quirk
-// HID_QUIRK_NO_OUTPUT_REPORTS_ON_INTR_EP (0x40000) for the device. No call
-// open to a program that keeps usbhid bound chooses the channel itself.
 
 #include "hid/platform/HidBackend.h"
-#include "hid/platform/ReportDescriptor.h"
 #include "hid/platform/hidapi/ChangeWatcher.h"
+#include "hid/platform/hidapi/ControlChannel.h"
 #include "hid/platform/hidapi/DeviceNode.h"
 #include "hid/platform/hidapi/InputReader.h"
 #include "hid/platform/hidapi/NodeAccess.h"
@@ -33,7 +26,6 @@
 
 #include <hidapi.h>
 
-#include <algorithm>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -74,30 +66,16 @@ QString fromWide(const wchar_t* text)
     return text ? QString::fromWCharArray(text) : QString();
 }
 
-// hidapi fetches the descriptor from 0.14 on; before, the system's copy.
-std::vector<uint8_t> readReportDescriptor([[maybe_unused]] hid_device* device,
-                                          [[maybe_unused]] const std::string& path)
-{
-#if HID_API_VERSION >= HID_API_MAKE_VERSION(0, 14, 0)
-    std::vector<uint8_t> bytes(HID_API_MAX_REPORT_DESCRIPTOR_SIZE);
-    const int n = hid_get_report_descriptor(device, bytes.data(), bytes.size());
-    bytes.resize(n > 0 ? size_t(n) : 0);
-    return bytes;
-#else
-    return nodeReportDescriptor(path);
-#endif
-}
-
 class HidapiHandle : public DeviceHandle {
 public:
-    HidapiHandle(std::unique_ptr<InputReader> reader, hid_device* control, ReportDescriptorSummary descriptor,
+    HidapiHandle(std::unique_ptr<InputReader> reader, std::unique_ptr<ControlChannel> control,
                  std::unique_ptr<NodeLock> lock)
-        : reader_(std::move(reader)), control_(control), descriptor_(descriptor), lock_(std::move(lock))
+        : reader_(std::move(reader)), control_(std::move(control)), descriptor_(control_->reports()),
+          lock_(std::move(lock))
     {
     }
-    ~HidapiHandle() override { hid_close(control_); }
 
-    // hid_open_path opens for reading and writing or not at all.
+    // Both sides open for reading and writing or not at all.
     bool readWrite() const override { return true; }
 
     int readInput(std::span<uint8_t> buf, int timeoutMs) override
@@ -116,27 +94,8 @@ public:
     bool canWakeReader() const override { return reader_->wakes(); }
     void wakeReader() override { reader_->wake(); }
 
-    bool setOutputReport(std::span<const uint8_t> report) override
-    {
-        if (report.empty())
-            return false;
-#if HID_API_VERSION >= HID_API_MAKE_VERSION(0, 15, 0)
-        return hid_send_output_report(control_, report.data(), report.size()) >= 0;
-#else
-        return hid_write(control_, report.data(), report.size()) >= 0;
-#endif
-    }
-
-    // hidapi answers the count of bytes written into report, the report ID
-    // byte included: hidraw's count on Linux, which includes it also for a
-    // device without report IDs; on Windows hidapi adds that byte itself.
-    int getInputReport(std::span<uint8_t> report) override
-    {
-        if (report.empty())
-            return -1;
-        const int n = hid_get_input_report(control_, report.data(), report.size());
-        return n < 0 ? -1 : std::min(n, int(report.size()));
-    }
+    bool setOutputReport(std::span<const uint8_t> report) override { return control_->setOutputReport(report); }
+    int getInputReport(std::span<uint8_t> report) override { return control_->getInputReport(report); }
 
     bool lockExclusive() override { return lock_->tryLock(); }
     void unlockExclusive() override { lock_->unlock(); }
@@ -148,7 +107,7 @@ public:
 
 private:
     const std::unique_ptr<InputReader> reader_;
-    hid_device* const control_;
+    const std::unique_ptr<ControlChannel> control_;
     const ReportDescriptorSummary descriptor_;
     const std::unique_ptr<NodeLock> lock_;
 };
@@ -193,15 +152,14 @@ public:
         auto reader = openInputReader(path);
         if (!reader)
             return OpenResult::refused(openFailureOf(path));
-        hid_device* control = nullptr;
+        std::unique_ptr<ControlChannel> control;
         {
             const std::lock_guard lock(libraryCalls());
-            control = hid_open_path(path.c_str());
+            control = openControlChannel(path);
         }
         if (!control)
             return OpenResult::refused(openFailureOf(path));
-        const auto descriptor = parseReportDescriptor(readReportDescriptor(control, path));
-        return {std::make_unique<HidapiHandle>(std::move(reader), control, descriptor, nodeLock(path))};
+        return {std::make_unique<HidapiHandle>(std::move(reader), std::move(control), nodeLock(path))};
     }
 
     void setChangeCallback(std::function<void()> callback) override { callback_ = std::move(callback); }

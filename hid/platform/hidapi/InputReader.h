@@ -6,6 +6,7 @@
 //
 // Two implementations, picked by the build:
 //   InputReader_linux.cpp   the hidraw node itself, woken through an eventfd
+//   InputReader_windows.cpp overlapped reads, woken through an event
 //   InputReader_hidapi.cpp  hid_read_timeout, which nothing can wake
 
 #include <cstdint>

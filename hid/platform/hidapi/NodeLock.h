@@ -7,8 +7,9 @@
 // On Linux an advisory flock on a descriptor of the hidraw node of its own:
 // every program that locks the same node before it sends is kept out while
 // another holds it, and the kernel gives the lock up when that descriptor
-// closes, also when the program dies. Elsewhere there is no lock yet: the
-// calls grant it and do nothing.
+// closes, also when the program dies. On Windows a named mutex per device
+// path (NodeLock_windows.cpp). Elsewhere there is no lock yet: the calls
+// grant it and do nothing.
 
 #include <memory>
 #include <string>

@@ -181,8 +181,10 @@ void TestCliRunner::exitStatus_data()
         << QStringList{"/dev/hidraw4", "/dev/hidraw5"} << "read-back differs";
     QTest::newRow("write, file missing") << "one" << none << QStringList{"write", "--file", "/nonexistent/h.txt"} << file
                                          << none << "cannot read /nonexistent/h.txt";
+#ifdef Q_OS_UNIX
     QTest::newRow("write, file is a device") << "one" << none << QStringList{"write", "--file", "/dev/zero"} << file << none
                                              << "cannot read /dev/zero: not a regular file";
+#endif
     QTest::newRow("read, output not writable") << "one" << none << QStringList{"read", "--output", "/nonexistent/h.txt"}
                                                << file << h3 << "cannot write /nonexistent/h.txt";
 }
@@ -495,7 +497,9 @@ void TestCliRunner::outputRefusedKeepsOldFile()
     link.at(u"/dev/hidraw3"_s).stored = blockOf({"a", line2.toStdString(), "", "", ""});
     Run r{};
     if (sizeLimit > 0) {
-        FileSizeLimit limit{rlim_t(sizeLimit)};
+        if (!FileSizeLimit::supported)
+            QSKIP("no limit on the size of a file a process writes on this platform (a full disk)");
+        FileSizeLimit limit{sizeLimit};
         QVERIFY(limit.active());
         r = run(link, {"read", "--output", path});
     } else {

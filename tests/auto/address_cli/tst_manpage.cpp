@@ -44,6 +44,9 @@ void TestManPage::initTestCase()
 
 void TestManPage::renders()
 {
+#ifdef Q_OS_WIN
+    QSKIP("groff is a program of the Linux host; the Linux build checks the rendering");
+#endif
     QProcess groff;
     groff.start(u"groff"_s, {u"-man"_s, u"-ww"_s, u"-z"_s, u"-Tutf8"_s, QStringLiteral(LYDRANO_MAN_PAGE)});
     QVERIFY2(groff.waitForFinished(), "groff did not run (package groff-base)");

@@ -5,6 +5,12 @@
 // failed write, is ignored meanwhile. A process may lower its own soft limit
 // and raise it again up to the hard one, so both are put back at the end.
 // Keep its life short: the test's own log files are bound by it too.
+// POSIX only: Windows has no limit a process can set on its own files, and
+// there `supported` is false (a test skips the case).
+
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
 
 #include <sys/resource.h>
 
@@ -12,12 +18,14 @@
 
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes)
+    static constexpr bool supported = true;
+
+    explicit FileSizeLimit(long long bytes)
     {
         ok_ = getrlimit(RLIMIT_FSIZE, &before_) == 0;
         signalBefore_ = std::signal(SIGXFSZ, SIG_IGN);
         rlimit lowered = before_;
-        lowered.rlim_cur = bytes;
+        lowered.rlim_cur = rlim_t(bytes);
         ok_ = ok_ && setrlimit(RLIMIT_FSIZE, &lowered) == 0;
     }
     ~FileSizeLimit()
@@ -36,3 +44,14 @@ private:
     void (*signalBefore_)(int) = SIG_DFL;
     bool ok_ = false;
 };
+
+#else
+
+class FileSizeLimit {
+public:
+    static constexpr bool supported = false;
+    explicit FileSizeLimit(long long) {}
+    bool active() const { return false; }
+};
+
+#endif

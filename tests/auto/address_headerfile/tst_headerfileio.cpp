@@ -13,8 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -97,12 +99,18 @@ void TestHeaderFileIo::readFile_data()
     QTest::newRow("a file of the bound, read whole") << "file" << full << "";
     QTest::newRow("one byte past the bound") << "file" << full + 'x' << "longer than a header can be";
     QTest::newRow("a megabyte") << "file" << QByteArray(1 << 20, '\n') << "longer than a header can be";
+#ifdef Q_OS_UNIX
     QTest::newRow("symbolic link to a header file") << "link" << LinesFile << "";
     QTest::newRow("endless device, /dev/zero") << "/dev/zero" << QByteArray() << "not a regular file";
     QTest::newRow("empty device, /dev/null") << "/dev/null" << QByteArray() << "not a regular file";
     QTest::newRow("FIFO without a writer") << "fifo" << QByteArray() << "not a regular file";
+#endif
     QTest::newRow("folder") << "folder" << QByteArray() << "not a regular file";
-    QTest::newRow("nothing there") << "none" << QByteArray() << "No such file or directory";
+    // The system's own text ("No such file or directory" on Linux).
+    QTemporaryDir empty;
+    QFile missing(empty.filePath(u"header.txt"_s));
+    QVERIFY(!missing.open(QIODevice::ReadOnly));
+    QTest::newRow("nothing there") << "none" << QByteArray() << missing.errorString();
 }
 
 void TestHeaderFileIo::readFile()
@@ -116,8 +124,10 @@ void TestHeaderFileIo::readFile()
     } else if (kind == u"link") {
         QVERIFY(writeFile(dir_->filePath(u"target.txt"_s), content));
         QVERIFY(QFile::link(dir_->filePath(u"target.txt"_s), path));
+#ifdef Q_OS_UNIX
     } else if (kind == u"fifo") {
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
     } else if (kind == u"folder") {
         QVERIFY(QDir(dir_->path()).mkdir(u"header.txt"_s));
     } else if (kind.startsWith(u'/')) {
@@ -166,6 +176,9 @@ void TestHeaderFileIo::readStream()
 // says why.
 void TestHeaderFileIo::readStreamFails()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("a folder opens as a file descriptor on POSIX only");
+#else
     const int fd = ::open(QFile::encodeName(dir_->path()).constData(), O_RDONLY);
     QVERIFY(fd >= 0);
     QFile in;
@@ -173,6 +186,7 @@ void TestHeaderFileIo::readStreamFails()
     const auto read = HeaderFileIo::read(in, u"-"_s);
     QVERIFY(std::holds_alternative<QString>(read));
     QCOMPARE(std::get<QString>(read), u"cannot read -: Is a directory"_s);
+#endif
 }
 
 void TestHeaderFileIo::save_data()
@@ -194,8 +208,12 @@ void TestHeaderFileIo::save_data()
                                               << "cannot write %1: File too large" << false;
     QTest::newRow("disk full, no file made") << Lines << u"new.txt"_s << 4 << "(missing)"_ba
                                              << "cannot write %1: File too large" << false;
+    // The system's own text ("No such file or directory" on Linux).
+    QTemporaryDir empty;
+    QFile missing(empty.filePath(u"no folder/new.txt"_s));
+    QVERIFY(!missing.open(QIODevice::WriteOnly));
     QTest::newRow("folder missing") << Lines << u"no folder/new.txt"_s << 0 << "(missing)"_ba
-                                    << "cannot write %1: No such file or directory" << false;
+                                    << u"cannot write %1: "_s + missing.errorString() << false;
 }
 
 void TestHeaderFileIo::save()
@@ -208,7 +226,9 @@ void TestHeaderFileIo::save()
     const QString path = dir_->filePath(target);
     std::optional<HeaderFileIo::SaveRefusal> refusal;
     if (sizeLimit > 0) {
-        FileSizeLimit limit{rlim_t(sizeLimit)};
+        if (!FileSizeLimit::supported)
+            QSKIP("no limit on the size of a file a process writes on this platform (a full disk)");
+        FileSizeLimit limit{sizeLimit};
         QVERIFY(limit.active());
         refusal = HeaderFileIo::save(path, texts);
     } else {

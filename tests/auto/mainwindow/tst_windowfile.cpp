@@ -29,7 +29,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 using namespace FormLydranoAdresse;
@@ -174,10 +176,16 @@ void tst_WindowFile::openRefusesFileAndKeepsEdits_data()
     QTest::newRow("a sixth line") << "1\n2\n3\n4\n5\n6\n"_ba << u"%1: line 6: a header has five lines"_s;
     QTest::newRow("broken UTF-8") << "a\nb\nxy\xFFz\n"_ba << u"%1: line 3, column 3: not UTF-8 text"_s;
     QTest::newRow("control character") << "a\x01\n"_ba << u"%1: line 1, column 2: control character U+0001"_s;
-    QTest::newRow("no such file") << "(none)"_ba << u"cannot read %1: No such file or directory"_s;
+    // The system's own text for a missing file ("No such file or directory" on Linux).
+    QTemporaryDir empty;
+    QFile missing(empty.filePath(u"header.txt"_s));
+    QVERIFY(!missing.open(QIODevice::ReadOnly));
+    QTest::newRow("no such file") << "(none)"_ba << u"cannot read %1: "_s + missing.errorString();
+#ifdef Q_OS_UNIX
     // Read whole, these would fill the memory or block the window.
     QTest::newRow("endless device") << "/dev/zero"_ba << u"cannot read %1: not a regular file"_s;
     QTest::newRow("FIFO without a writer") << "(fifo)"_ba << u"cannot read %1: not a regular file"_s;
+#endif
     QTest::newRow("folder") << "(folder)"_ba << u"cannot read %1: not a regular file"_s;
     QTest::newRow("64 KiB of letters") << QByteArray(64 * 1024, 'a') << u"cannot read %1: longer than a header can be"_s;
 }
@@ -189,8 +197,10 @@ void tst_WindowFile::openRefusesFileAndKeepsEdits()
     QString path = dir().filePath(u"bad header.txt"_s);
     if (content.startsWith('/'))
         path = QString::fromLatin1(content);
+#ifdef Q_OS_UNIX
     else if (content == "(fifo)")
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
     else if (content == "(folder)")
         QVERIFY(QDir(dir().path()).mkdir(u"bad header.txt"_s));
     else if (content != "(none)")
@@ -253,7 +263,9 @@ void tst_WindowFile::saveRefusesAndWritesNothing()
     const QByteArray old = "old\n"_ba;
     writeFile(dir().filePath(u"existing.txt"_s), old);
     if (sizeLimit > 0) {
-        FileSizeLimit limit{rlim_t(sizeLimit)};
+        if (!FileSizeLimit::supported)
+            QSKIP("no limit on the size of a file a process writes on this platform (a full disk)");
+        FileSizeLimit limit{sizeLimit};
         QVERIFY(limit.active());
         useKey(Qt::Key_S, path);
     } else {

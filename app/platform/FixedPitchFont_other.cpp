@@ -1,0 +1,8 @@
+#include "app/platform/FixedPitchFont.h"
+
+// Fixedsys is not there; fontconfig's alias names the system's fixed-pitch
+// face (the monospace style hint asks the same where there is no fontconfig).
+QStringList fixedPitchFamilies()
+{
+    return {QStringLiteral("monospace")};
+}

@@ -1,0 +1,7 @@
+#include "app/platform/RegexJit.h"
+
+namespace RegexJit {
+
+void configure() {}
+
+} // namespace RegexJit
