@@ -7,11 +7,13 @@
 #include <QEvent>
 #include <QFont>
 #include <QIcon>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSet>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -137,6 +139,23 @@ QIcon scalableIcon(const QIcon& icon, QSize design)
     return scalable;
 }
 
+// The largest pixel size, at most px, at which `columns` characters of the
+// edit's font fit between its frame and margins.
+int fittingPixelSize(const QLineEdit* edit, int px, int columns)
+{
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    const QMargins margins = edit->textMargins();
+    // The edit's own inner margin of 2 px a side, and the cursor's pixel.
+    const int room = edit->width() - 2 * frame - margins.left() - margins.right() - 2 * 2 - 1;
+    QFont font = edit->font();
+    for (; px > 1; --px) {
+        font.setPixelSize(px);
+        if (QFontMetrics(font).horizontalAdvance(QString(columns, QLatin1Char('0'))) <= room)
+            break;
+    }
+    return px;
+}
+
 bool isNormalState(const QWidget* w)
 {
     return !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
@@ -229,13 +248,31 @@ void ElasticForm::relayout()
         if (!c.widget)
             continue;
         c.widget->setGeometry(Elastic::scaledRect(c.geometry, f));
-        if (c.pixelSize > 0)
-            setPixelSize(c.widget, Elastic::scaledPixelSize(c.pixelSize, f.font()));
+        applyFont(c, f.font());
         if (c.iconSize.isValid()) {
             const int side = Elastic::scaledPixelSize(c.iconSize.width(), f.font());
             static_cast<QAbstractButton*>(c.widget.data())->setIconSize(c.iconSize.scaled(side, side, Qt::KeepAspectRatio));
         }
     }
+}
+
+void ElasticForm::applyFont(const Control& c, double factor)
+{
+    if (c.pixelSize <= 0)
+        return;
+    int px = Elastic::scaledPixelSize(c.pixelSize, factor);
+    if (c.columns > 0)
+        px = fittingPixelSize(static_cast<QLineEdit*>(c.widget.data()), px, c.columns);
+    setPixelSize(c.widget, px);
+}
+
+void ElasticForm::setColumns(QLineEdit* edit, int columns)
+{
+    Control* c = find(edit);
+    if (!c)
+        return;
+    c->columns = columns;
+    applyFont(*c, Elastic::factors(settings_.designClient, form_->size()).font());
 }
 
 void ElasticForm::scaleIndicators(double factor)

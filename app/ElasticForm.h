@@ -41,6 +41,7 @@
 #include <vector>
 
 class QFont;
+class QLineEdit;
 class QWidget;
 class ScaledIndicatorStyle;
 
@@ -129,6 +130,12 @@ public:
     // to a widget that is neither the form nor one of its controls.
     void setDesignFont(QWidget* widget, QFont font);
 
+    // An edit whose font is at most the size at which `columns` characters of
+    // it fit its width (a fixed-pitch font assumed): at small scales the
+    // rounded font grows faster than the edit, and the edit's margins do not
+    // shrink at all, so that a full line would scroll and hide its start.
+    void setColumns(QLineEdit* edit, int columns);
+
     // Lays every control out for the form's current client size.
     void relayout();
 
@@ -152,11 +159,13 @@ private:
         int pixelSize = 0; // 0: the font is inherited and follows the parent
         QSize iconSize;    // invalid: no icon
         bool indicator = false; // a check or radio button, drawn with indicatorStyle_
+        int columns = 0;        // an edit's characters that must fit (setColumns); 0: no bound
     };
     const Control* find(const QWidget* control) const;
     Control* find(const QWidget* control);
     void capture(QWidget* w);
     void scaleIndicators(double factor);
+    void applyFont(const Control& c, double factor);
     void userResized(QSize oldSize);
     void poll();
     void settle();

@@ -8,6 +8,7 @@
 #include "app/Dialogs.h"
 #include "app/ElasticForm.h"
 #include "app/GroupBoxStyle.h"
+#include "app/LayoutPalette.h"
 #include "app/Pictures.h"
 #include "app/platform/FixedPitchFont.h"
 #include "hid/HIDReader.h"
@@ -39,6 +40,7 @@ bool ResponseReady = false;
 bool CancelRequested = false;
 int32_t ResponseCommand = 0;
 HeaderFileChooser ChooseHeaderFile = chooseHeaderFileByDialog;
+QString HeaderFileFolder;
 
 void resetUnitState()
 {
@@ -51,6 +53,7 @@ void resetUnitState()
     CancelRequested = false;
     ResponseCommand = 0;
     ChooseHeaderFile = chooseHeaderFileByDialog;
+    HeaderFileFolder.clear();
 }
 
 namespace {
@@ -109,8 +112,11 @@ void applyDesignFonts(ElasticForm* elastic, QWidget* window, Ui::TLydrano* ui)
         elastic->setDesignFont(w, arial);
     elastic->setDesignFont(ui->Text_Datum, designFont(Face::MsSansSerif, 11, true));
     elastic->setDesignFont(ui->Status, designFont(Face::MsSansSerif, 16, true));
-    for (QLineEdit* edit : {ui->Adresse1, ui->Adresse2, ui->Adresse3, ui->Adresse4, ui->Adresse5})
+    // The longest text an edit is given is Adresse3's start line of 25 characters.
+    for (QLineEdit* edit : {ui->Adresse1, ui->Adresse2, ui->Adresse3, ui->Adresse4, ui->Adresse5}) {
         elastic->setDesignFont(edit, designFont(Face::Fixedsys, 13, false));
+        elastic->setColumns(edit, AddrLineCapacity + 1);
+    }
     for (QPushButton* button :
          {ui->Adresse_lesen, ui->Adresse_schreiben, ui->ButtonAbbruch, ui->Button1, ui->Button2})
         elastic->setDesignFont(button, designFont(Face::System, 13, true));
@@ -142,6 +148,21 @@ void applyPictures(Ui::TLydrano* ui)
     ui->SpeedButtonExit->setIcon(exitIcon());
 }
 
+// The names a screen reader announces. Without them each edit would be
+// announced by its group's title, all five alike, and the list and the exit
+// button, which show no text, by nothing. The radio buttons stand in their
+// frame "Alignment" and are announced inside it.
+void nameForScreenReaders(Ui::TLydrano* ui)
+{
+    const std::array<QLineEdit*, 5> edits{ui->Adresse1, ui->Adresse2, ui->Adresse3, ui->Adresse4, ui->Adresse5};
+    for (size_t i = 0; i < edits.size(); ++i)
+        edits[i]->setAccessibleName(QStringLiteral("Line %1").arg(i + 1));
+    ui->ListBox1->setAccessibleName(QStringLiteral("Instruments"));
+    ui->SpeedButtonExit->setAccessibleName(QStringLiteral("Exit"));
+    // A group box inside another would be named by the outer one's title.
+    ui->Ausrichtung->setAccessibleName(ui->Ausrichtung->title());
+}
+
 // Rows of the device list are 15 pixels high at the design font of 12 pixels
 // and grow with the font when the window is scaled.
 class FixedRowDelegate : public QStyledItemDelegate {
@@ -170,8 +191,12 @@ void TLydrano::makeControls()
         return;
     controlsMade_ = true;
     ui_->setupUi(this);
+    // Set on the window, the layout's colours pass to every control on it;
+    // the boxes and dialogs keep the desktop's.
+    setPalette(layoutPalette());
     applyGroupBoxStyle(this, ui_.get());
     applyPictures(ui_.get());
+    nameForScreenReaders(ui_.get());
     ui_->ListBox1->setItemDelegate(new FixedRowDelegate(ui_->ListBox1));
     // A click on the window's background gives the keyboard focus to the
     // window itself, where Ctrl+Alt+D is taken (FormKeyDown).

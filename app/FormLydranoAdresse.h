@@ -51,6 +51,11 @@ enum class HeaderFileDialog { Open, Save };
 using HeaderFileChooser = std::function<QString(QWidget* parent, HeaderFileDialog purpose)>;
 extern HeaderFileChooser ChooseHeaderFile;
 QString chooseHeaderFileByDialog(QWidget* parent, HeaderFileDialog purpose);
+// The folder of the header file opened or saved last in this run; empty at
+// first. The dialog starts there, else in the user's documents folder
+// (headerFileStartFolder).
+extern QString HeaderFileFolder;
+QString headerFileStartFolder();
 
 // Puts the unit-level state back to its start values (zero or empty, and the
 // file dialog as the header-file chooser). For tests. Lydrano is left alone:

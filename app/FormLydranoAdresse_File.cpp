@@ -11,7 +11,14 @@
 // nothing is written: cutting it would lose letters that the user does not
 // see go. A save that fails keeps the old file; Open takes a regular file of
 // at most a few KiB only (HeaderFileIo), so that no path can freeze the
-// window.
+// window. A save that worked is confirmed by a tooltip for a few seconds,
+// so that the status label keeps the result of the last transfer.
+//
+// The dialog starts in the folder of the last file opened or saved in this
+// run, at first in the user's documents folder. The program keeps no
+// settings, and Qt's file dialog would keep its own (its history, the last
+// folder) in a settings file of the user's: Qt's settings are sent where
+// nothing can be written before the first dialog.
 
 #include "app/FormLydranoAdresse.h"
 #include "ui_FormLydranoAdresse.h"
@@ -21,16 +28,42 @@
 #include "app/address/HeaderFileIo.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QToolTip>
 
 namespace FormLydranoAdresse {
 namespace {
 
-const QString FileFilter = QStringLiteral("Header files (*.txt);;All files (*)");
+const QString HeaderFilter = QStringLiteral("Header files (*.txt)");
+const QString FileFilter = HeaderFilter + QStringLiteral(";;All files (*)");
+constexpr int SavedTipMs = 4000;
 
-QAction* makeAction(QWidget* window, const QString& text, QKeySequence::StandardKey key)
+// A folder below a file (not a directory) can be neither made nor written.
+void sendQtSettingsNowhere()
+{
+    static const bool sent = [] {
+        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/no-settings"));
+        return true;
+    }();
+    (void)sent;
+}
+
+// The folder of a file the user chose, for the next dialog.
+void rememberFolder(const QString& path)
+{
+    HeaderFileFolder = QFileInfo(path).absolutePath();
+}
+
+QAction* makeAction(QWidget* window, const QString& text, const QString& tip, QKeySequence::StandardKey key)
 {
     auto* action = new QAction(text, window);
+    action->setToolTip(tip);
     action->setShortcut(QKeySequence(key));
     action->setShortcutContext(Qt::WindowShortcut);
     // Some platforms hide the keys in context menus; this menu is where
@@ -41,31 +74,62 @@ QAction* makeAction(QWidget* window, const QString& text, QKeySequence::Standard
 
 } // namespace
 
+QString headerFileStartFolder()
+{
+    if (!HeaderFileFolder.isEmpty() && QFileInfo(HeaderFileFolder).isDir())
+        return HeaderFileFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 QString chooseHeaderFileByDialog(QWidget* parent, HeaderFileDialog purpose)
 {
-    if (purpose == HeaderFileDialog::Open)
-        return QFileDialog::getOpenFileName(parent, QStringLiteral("Open header"), QString(), FileFilter);
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save header"), QString(), FileFilter);
+    sendQtSettingsNowhere();
+    const bool open = purpose == HeaderFileDialog::Open;
+    QFileDialog dialog(parent, open ? QStringLiteral("Open header") : QStringLiteral("Save header"),
+                       headerFileStartFolder(), FileFilter);
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // A name typed without a suffix gets .txt while header files are shown.
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(filter == HeaderFilter ? QStringLiteral("txt") : QString());
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 void TLydrano::wireHeaderFile()
 {
-    OpenHeader = makeAction(this, QStringLiteral("Open header..."), QKeySequence::Open);
-    SaveHeader = makeAction(this, QStringLiteral("Save header..."), QKeySequence::Save);
+    OpenHeader = makeAction(this, QStringLiteral("Open header..."),
+                            QStringLiteral("Puts the five lines of a header file into the edits (Ctrl+O)"),
+                            QKeySequence::Open);
+    SaveHeader = makeAction(this, QStringLiteral("Save header..."),
+                            QStringLiteral("Saves the five edits into a header file (Ctrl+S)"), QKeySequence::Save);
     connect(OpenHeader, &QAction::triggered, this, [this] { OpenHeaderExecute(this); });
     connect(SaveHeader, &QAction::triggered, this, [this] { SaveHeaderExecute(this); });
     // The group's buttons and radio buttons pass a right click on to the
-    // group; the edits keep their own menu.
-    ui_->GroupBox4->addAction(OpenHeader);
-    ui_->GroupBox4->addAction(SaveHeader);
-    ui_->GroupBox4->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // group; the edits keep their own menu. The menu shows the actions' tips.
+    addAction(OpenHeader);
+    addAction(SaveHeader);
+    QGroupBox* group = ui_->GroupBox4;
+    group->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(group, &QWidget::customContextMenuRequested, this, [this, group](const QPoint& at) {
+        QMenu menu(this);
+        menu.setToolTipsVisible(true);
+        menu.addActions({OpenHeader, SaveHeader});
+        menu.exec(group->mapToGlobal(at));
+    });
 }
+
 
 void TLydrano::OpenHeaderExecute(QObject*)
 {
     const QString path = ChooseHeaderFile(this, HeaderFileDialog::Open);
     if (path.isEmpty())
         return;
+    rememberFolder(path);
     const auto content = HeaderFileIo::read(path);
     if (const auto* error = std::get_if<QString>(&content)) {
         Dialogs::showFileError(this, *error);
@@ -86,11 +150,17 @@ void TLydrano::SaveHeaderExecute(QObject*)
     const QString path = ChooseHeaderFile(this, HeaderFileDialog::Save);
     if (path.isEmpty())
         return;
+    rememberFolder(path);
     QStringList texts;
     for (const QLineEdit* edit : addressEdits())
         texts.append(edit->text());
-    if (const auto refusal = HeaderFileIo::save(path, texts))
+    if (const auto refusal = HeaderFileIo::save(path, texts)) {
         Dialogs::showFileError(this, refusal->message);
+        return;
+    }
+    QWidget* group = ui_->GroupBox4;
+    QToolTip::showText(group->mapToGlobal(QPoint(0, group->height())),
+                       QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(path)), group, {}, SavedTipMs);
 }
 
 } // namespace FormLydranoAdresse

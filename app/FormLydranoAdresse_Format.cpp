@@ -155,6 +155,13 @@ void TLydrano::wireControls()
         new TypingLimit(edit);
 
     const auto onChecked = [this](QRadioButton* button, void (TLydrano::*handler)(QObject*)) {
+        // A button clicked with the mouse or the keyboard asks for no repaint
+        // of its own state changes until its click has returned (Qt holds
+        // them back to paint once at the end). The refusal boxes wait inside
+        // that click, and a radio button clicked meanwhile unchecks this one
+        // there too: without a repaint of every change it would go on showing
+        // the state it had.
+        connect(button, &QRadioButton::toggled, button, qOverload<>(&QWidget::update));
         connect(button, &QRadioButton::toggled, this, [this, handler](bool checked) {
             if (checked)
                 (this->*handler)(this);

@@ -24,6 +24,8 @@
 #include "common/Ansi1252.h"
 #include "app/resources/Strings.h"
 
+#include "app/TimeText.h"
+
 #include <QLocale>
 #include <QTime>
 
@@ -245,7 +247,7 @@ void TLydrano::HID_Empfang(QObject*)
     if (length > BufSize)
         throw std::length_error("response frame longer than RecvBuf");
     RecvBuf.fill(0);
-    ui_->Text_Datum->setText(QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat));
+    ui_->Text_Datum->setText(TimeText::longTime(QLocale::system(), QTime::currentTime()));
     std::copy_n(unit->Frame.begin(), length, RecvBuf.begin());
     ResponseReady = true;
 }

@@ -1,6 +1,5 @@
 #include "app/GroupBoxStyle.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QStyleOptionGroupBox>
 
@@ -35,8 +34,9 @@ int titleWidth(const QStyleOptionGroupBox& box)
 // and the group box asks for its contents at every change of font or style.
 GroupBoxLayout::Rects rectsOf(const QStyleOptionGroupBox& box, bool withTitle)
 {
-    // em as a style sheet measures it: the application font's line.
-    const int em = QFontMetrics(QApplication::font()).height();
+    // em: the line of the box's own font, so that frame and title move with
+    // a scaled window's fonts (the application's font is not scaled).
+    const int em = box.fontMetrics.height();
     if (!withTitle)
         return GroupBoxLayout::rects(box.rect, em, 0, 0);
     return GroupBoxLayout::rects(box.rect, em, box.fontMetrics.height(), titleWidth(box));

@@ -2,11 +2,10 @@
 // A style for group boxes drawn as on Windows: a 1 px frame line in the
 // palette's mid colour runs through the middle of the title's line, so that
 // controls standing just below the title are inside the frame; the title
-// covers the line with a white box. Sizes in em are measured as Qt's style
-// sheets measure them, in the application font's line (QFontMetrics::height()
-// of QApplication::font(); 14 px for 9 pt Sans Serif at 96 dpi), so frame and
-// title keep their place when a scaled window's fonts grow; the title's text
-// is in the group box's own font:
+// covers the line with a white box. Sizes in em are measured in the line of
+// the group box's own font (QFontMetrics::height(); 14 px for Arial 12 px),
+// so frame and title keep their place against the controls when a scaled
+// window's fonts shrink or grow; the title's text is in that font too:
 //
 //   frame: the box's rectangle less 0.5 em at the top
 //   title: 0.5 em from the left edge, at the top; 2 px of white either side

@@ -1,5 +1,7 @@
 #include "app/ScaledIndicatorStyle.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +14,15 @@ int ScaledIndicatorStyle::pixelMetric(PixelMetric metric, const QStyleOption* op
     case PM_ExclusiveIndicatorWidth:
     case PM_ExclusiveIndicatorHeight:
     case PM_IndicatorWidth:
-    case PM_IndicatorHeight:
+    case PM_IndicatorHeight: {
+        // Grown, an indicator keeps a pixel free above and below it within
+        // its button, whose height is rounded on its own: else its bottom
+        // would be cut off.
+        const int scaled = std::max(1, int(std::lround(base * factor_)));
+        if (widget == nullptr || scaled <= base)
+            return scaled;
+        return std::min(scaled, std::max(base, widget->height() - 2));
+    }
     case PM_RadioButtonLabelSpacing:
     case PM_CheckBoxLabelSpacing:
         return std::max(1, int(std::lround(base * factor_)));

@@ -1,7 +1,7 @@
 #pragma once
 // The white panel of the main window: a frame whose own background is white,
-// while the controls on it keep the application's palette (a white window
-// colour passed down would lighten their outlines and shading).
+// while the controls on it keep the window's palette (a white window colour
+// passed down would lighten their outlines and shading).
 
 #include <QFrame>
 

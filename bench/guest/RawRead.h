@@ -28,6 +28,12 @@ inline void fetch(hid_device* device, In& in)
     hid_get_input_report(device, in.data(), in.size());
 }
 
+// A busy answer: echo 01 20 with 255 in byte 4.
+inline bool busy(const In& in)
+{
+    return in[1] == 0x01 && in[2] == 0x20 && in[4] == 255;
+}
+
 inline void readOnce(hid_device* device, In& in)
 {
     for (int k = 0; k < 3; ++k) {

@@ -1,30 +1,43 @@
 // The program's performance against its floors, on real kernel HID devices:
-// run inside the QEMU guest with an X server (run-guest-bench starts both).
-// Each figure is measured several times, floor and program in turn, and the
-// median is printed with its ratio to the floor's median and the goal.
+// run inside the QEMU guest (run-guest-bench starts it with Xvfb and openbox,
+// and a headless weston). The figures of the window are taken on each Qt
+// platform in turn: xcb, wayland, and offscreen as context. Each figure is
+// measured several times, floor and program in turn, and the median is
+// printed with its ratio to the floor's median and the goal.
 //
-//   idle wake-ups    context switches per second of the program's threads
-//                    over 10 s, after a read, two instruments attached
-//   busy-wait CPU    CPU s per wall s of the program while the instrument
-//                    answers busy (polls 20 to 230 of 250), against a plain
-//                    hidapi loop of fetch + 20 ms sleep (floor_hidapi busy)
-//   round trip       one read answered at once through SendCommand, against
-//                    the same transfers by plain hidapi: read by read in turn
-//                    in one process (inprocess interleaved), and as context in
-//                    separate processes (floor_hidapi roundtrip):
-//                    each run's median read, over many pairs of runs
-//   start-up         from the start to the map of the main window, and the peak
+//   start-up         from the start to the main window shown, and the peak
 //                    RSS a second and a half later, against a minimal Qt window
 //                    with one line of text that waits 500 ms before it shows
 //                    (floor_window); as context, the same window drawing
 //                    nothing, and the program's main window form alone
-//                    (floor_form)
+//                    (floor_form); xcb and wayland
+//   busy-wait CPU    CPU s per wall s of the program while the instrument
+//                    answers busy (polls 20 to 230 of 250), against a plain
+//                    hidapi loop of fetch + 20 ms sleep (floor_hidapi busy)
+//                    and a minimal Qt program on the same platform polling
+//                    from a 20 ms timer (floor_qtpoll)
+//   idle wake-ups    context switches per second of the program's threads
+//                    over 10 s, after a read, two instruments attached,
+//                    against a minimal Qt window with a focused line edit
+//                    (floor_window --line-edit)
+//   many instruments the window's read of an instrument busy for 50 polls,
+//                    wall time and CPU, with 8 instruments listed (the other
+//                    7 sending input reports at 100 Hz) against 1
+//   round trip       one read answered at once through SendCommand, against
+//                    the same transfers by plain hidapi: read by read in turn
+//                    in one process (inprocess interleaved), and as context in
+//                    separate processes (floor_hidapi roundtrip):
+//                    each run's median read, over many pairs of runs; offscreen
 //   registry rebuild HidCtlDeviceChange with 100 and 200 simulated devices
 //
-//   bench_guest --build BUILD_DIR [--runs N] [--only start|busy|roundtrip|rebuild]
+// The window's figures other than start-up are taken on the program driven
+// through standard input (driven), since no outside tool clicks on Wayland.
+//
+//   bench_guest --build BUILD_DIR [--runs N] [--only start|busy|many|roundtrip|rebuild]
+//               [--platforms xcb,wayland,offscreen]
 
 #include "tests/vm/EmulatorProcess.h"
-#include "bench/guest/MapWatcher.h"
+#include "bench/guest/Launch.h"
 #include "bench/guest/ProcStats.h"
 
 #include <QCoreApplication>
@@ -36,6 +49,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -107,36 +121,7 @@ double runHelper(const QString& exe, const QStringList& args, const char* key, c
 QString program() { return build + QStringLiteral("/app/LydranoK41_4_Adresse"); }
 QString helper(const char* name) { return build + QStringLiteral("/bench/guest/") + QLatin1String(name); }
 
-// A windowed process under test: started, its main window awaited.
-struct Windowed {
-    QProcess process;
-    uint32_t window = 0;
-    double startMs = -1;
-
-    bool start(MapWatcher& watcher, const QString& exe, const QStringList& args = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer wall;
-        wall.start();
-        process.start(exe, args);
-        window = watcher.waitForMap(60000);
-        startMs = double(wall.nsecsElapsed()) / 1e6;
-        return window != 0;
-    }
-    pid_t pid() const { return pid_t(process.processId()); }
-    ~Windowed()
-    {
-        process.terminate();
-        if (!process.waitForFinished(10000))
-            process.kill();
-        process.waitForFinished(5000);
-    }
-};
-
-void startUp()
+void startUp(Platform platform)
 {
     // 0: the floor, 1: the program, 2: the floor window drawing nothing,
     // 3: the program's main window form alone (context for the memory)
@@ -146,19 +131,19 @@ void startUp()
     const char* const names[Kinds] = {"floor", "program", "blank window", "form alone"};
     for (int r = 0; r < runs + 2; ++r)
         for (int which = 0; which < Kinds; ++which) {
-            MapWatcher watcher;
-            Windowed w;
+            Launched w(platform);
             const QString exe = which == 1 ? program() : helper(which == 3 ? "floor_form" : "floor_window");
-            if (!w.start(watcher, exe, args[which])) {
-                std::fprintf(stderr, "bench_guest: start-up run %d of the %s: no window mapped\n", r, names[which]);
+            const double shownMs = w.startShown(exe, args[which]);
+            if (shownMs < 0) {
+                std::fprintf(stderr, "bench_guest: start-up run %d of the %s: no window shown\n", r, names[which]);
                 continue;
             }
             QTest::qWait(1500);
-            ms[which].push_back(w.startMs);
+            ms[which].push_back(shownMs);
             rss[which].push_back(double(ProcStats::peakRssKb(w.pid())) / 1024.0);
         }
-    row("start to window shown, ms", ms[1], ms[0], 0, "<= 1.1x");
-    row("peak RSS after start, MiB", rss[1], rss[0], 1, "<= 1.15x");
+    row("start to window shown, ms", ms[1], ms[0], 0, "<= 1.0x");
+    row("peak RSS after start, MiB", rss[1], rss[0], 1, "<= 1.1x");
     // For reference, not goals: the same against the window that draws
     // nothing (what any text costs), and the memory against the main window's
     // form alone (what the device side adds) and of that form against the
@@ -177,7 +162,7 @@ int fetches(const std::vector<EmulatorProcess*>& emulators)
     return n;
 }
 
-// Makes each instrument answer busy to the 250 fetches after its next output report.
+// Makes each instrument answer busy to the `polls` fetches after its next output report.
 bool busyAfterNextReport(const std::vector<EmulatorProcess*>& emulators, int polls)
 {
     for (EmulatorProcess* e : emulators)
@@ -200,23 +185,22 @@ double busyCpu(pid_t pid, const std::vector<EmulatorProcess*>& emulators, int fi
     return double(cpu1 - cpu0) / double(wall.nsecsElapsed());
 }
 
-void clickRead(const Windowed& w, MapWatcher& watcher)
+// Context switches per second of pid over 10 s.
+double wakeupsPerSecond(pid_t pid)
 {
-    int width = 575, height = 509;
-    watcher.size(w.window, width, height);
-    // The centre of "Device => PC" (x 320..538, y 58..87 of a 575 x 509 client area).
-    const int x = width * 429 / 575, y = height * 72 / 509;
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                                  QString::number(w.window), QString::number(x), QString::number(y),
-                                                  QStringLiteral("click"), QStringLiteral("1")});
+    const int64_t sw0 = ProcStats::contextSwitches(pid);
+    QTest::qWait(10000);
+    return double(ProcStats::contextSwitches(pid) - sw0) / 10.0;
 }
 
-void busyAndIdle(EmulatorProcess& a, EmulatorProcess& b)
+const QByteArray FirstInstrument = "ZENOlite K41 (Serial=0001)";
+
+void busyAndIdle(Platform platform, EmulatorProcess& a, EmulatorProcess& b)
 {
     std::vector<EmulatorProcess*> both{&a, &b}, onlyA{&a};
-    std::vector<double> cpu[2], wakeups;
+    // 0: the raw hidapi loop, 1: the Qt program polling from a timer, 2: the program
+    std::vector<double> cpu[3], wakeups[2];
     for (int r = 0; r < runs; ++r) {
-        // Floor.
         if (busyAfterNextReport(onlyA, 250)) {
             const int first = fetches(onlyA);
             QProcess floor;
@@ -226,27 +210,83 @@ void busyAndIdle(EmulatorProcess& a, EmulatorProcess& b)
             if (v >= 0)
                 cpu[0].push_back(v);
         }
-        // Program.
-        MapWatcher watcher;
-        Windowed w;
-        if (!w.start(watcher, program()) || !busyAfterNextReport(both, 250))
+        if (busyAfterNextReport(onlyA, 250)) {
+            const int first = fetches(onlyA);
+            Launched floor(platform);
+            floor.start(helper("floor_qtpoll"), {a.node()});
+            const double v = busyCpu(floor.pid(), onlyA, first);
+            floor.process().waitForFinished(60000);
+            if (v >= 0)
+                cpu[1].push_back(v);
+        }
+        {
+            Launched floor(platform);
+            if (floor.startShown(helper("floor_window"), {QStringLiteral("--line-edit")}) >= 0) {
+                QTest::qWait(2000); // shown, activated, the cursor blinking
+                wakeups[0].push_back(wakeupsPerSecond(floor.pid()));
+            }
+        }
+        Driven w(platform);
+        if (!w.start(helper("driven"), 2) || !w.ask("select " + FirstInstrument).startsWith("selected"))
             continue;
-        QTest::qWait(2000); // shown, activated, the list filled
-        const int first = fetches(both);
-        clickRead(w, watcher);
-        const double v = busyCpu(w.pid(), both, first);
+        QTest::qWait(1000); // shown, activated
+        if (!busyAfterNextReport(onlyA, 250))
+            continue;
+        const int first = fetches(onlyA);
+        w.send("read");
+        const double v = busyCpu(w.pid(), onlyA, first);
+        if (Driven::value(w.reply(), "read_ms") < 0)
+            continue;
         if (v >= 0)
-            cpu[1].push_back(v);
-        if (!QTest::qWaitFor([&] { return fetches(both) >= first + 253; }, 60000))
-            continue;
+            cpu[2].push_back(v);
         QTest::qWait(1500);
-        const int64_t sw0 = ProcStats::contextSwitches(w.pid());
-        QTest::qWait(10000);
-        wakeups.push_back(double(ProcStats::contextSwitches(w.pid()) - sw0) / 10.0);
+        wakeups[1].push_back(wakeupsPerSecond(w.pid()));
     }
-    busyAfterNextReport(both, 0);
-    row("idle wake-ups per s, 2 instruments", wakeups, {}, 1, "<= 1");
-    row("CPU s per wall s, 250-poll busy wait", cpu[1], cpu[0], 5, "<= 1.3x");
+    row("idle wake-ups per s, 2 instruments", wakeups[1], wakeups[0], 1, "<= floor + 1");
+    std::printf("%-36s   program - floor: %.1f\n", "", median(wakeups[1]) - median(wakeups[0]));
+    row("CPU s per wall s, 250-poll busy wait", cpu[2], cpu[0], 5, "<= 1.3x");
+    row("  same, vs a Qt program on a timer", cpu[2], cpu[1], 5, "<= 1.05x");
+    row("  the Qt program vs the raw loop", cpu[1], cpu[0], 5, "(context)");
+}
+
+// The window's read of instrument a, busy for 50 polls, with a alone listed
+// and with 7 more instruments that send input reports at 100 Hz.
+void manyInstruments(Platform platform, EmulatorProcess& a)
+{
+    constexpr int Others = 7;
+    std::vector<double> wallMs[2], cpuMs[2];
+    for (int r = 0; r < runs; ++r)
+        for (int many = 0; many < 2; ++many) {
+            std::vector<std::unique_ptr<EmulatorProcess>> others;
+            for (int i = 0; many && i < Others; ++i) {
+                others.push_back(std::make_unique<EmulatorProcess>(QStringList{
+                    QStringLiteral("--pid"), QStringLiteral("83f3"), QStringLiteral("--product"),
+                    QStringLiteral("ZENOlite K41"), QStringLiteral("--serial"), QStringLiteral("01%1").arg(i, 2, 10, QLatin1Char('0')),
+                    QStringLiteral("--push-every"), QStringLiteral("10")}));
+                if (!others.back()->start() || !ownedByMe(others.back()->node())) {
+                    std::fprintf(stderr, "bench_guest: %s\n", qPrintable(others.back()->errorText()));
+                    return;
+                }
+            }
+            Driven w(platform);
+            if (!w.start(helper("driven"), 1 + int(others.size())) ||
+                !w.ask("select " + FirstInstrument).startsWith("selected"))
+                continue;
+            QTest::qWait(1000); // shown, activated
+            if (!busyAfterNextReport({&a}, 50))
+                continue;
+            const QByteArray reply = w.ask("read");
+            const double ms = Driven::value(reply, "read_ms"), cpu = Driven::value(reply, "cpu_ms");
+            if (ms < 0 || cpu < 0 || !reply.endsWith("OK")) {
+                std::fprintf(stderr, "bench_guest: read with %d listed: %s\n", 1 + int(others.size()), reply.constData());
+                continue;
+            }
+            wallMs[many].push_back(ms);
+            cpuMs[many].push_back(cpu);
+        }
+    busyAfterNextReport({&a}, 0);
+    row("read, 8 listed (7 at 100 Hz), wall ms", wallMs[1], wallMs[0], 0, "<= 1.1x");
+    row("  same, CPU ms", cpuMs[1], cpuMs[0], 0, "<= 1.2x");
 }
 
 // Single runs of either side spread by a fifth and drift over a session (the
@@ -318,12 +358,27 @@ void rebuild()
     row("rebuild, 200 sim devices (vs 100), ms", ms[1], ms[0], 2, "2x, 20 ms");
 }
 
+// An emulated ZENOlite K41 with the serial given, started; null (and why on
+// standard error) when it did not come up as this user's.
+std::unique_ptr<EmulatorProcess> instrument(const QString& serial, const QStringList& more = {})
+{
+    auto e = std::make_unique<EmulatorProcess>(QStringList{QStringLiteral("--pid"), QStringLiteral("83f3"),
+                                                           QStringLiteral("--product"), QStringLiteral("ZENOlite K41"),
+                                                           QStringLiteral("--serial"), serial} + more);
+    if (const QString why = startUsable({e.get()}); !why.isEmpty()) {
+        std::fprintf(stderr, "bench_guest: %s\n", qPrintable(why));
+        return nullptr;
+    }
+    return e;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    QStringList platforms{QStringLiteral("xcb"), QStringLiteral("wayland"), QStringLiteral("offscreen")};
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--build"))
             build = args[i + 1];
@@ -331,33 +386,43 @@ int main(int argc, char** argv)
             runs = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--only"))
             only = args[i + 1];
+        else if (args[i] == QLatin1String("--platforms"))
+            platforms = args[i + 1].split(u',');
     }
     if (build.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_guest --build BUILD_DIR [--runs N] [--only FIGURE]\n");
+        std::fprintf(stderr, "usage: bench_guest --build BUILD_DIR [--runs N] [--only FIGURE] [--platforms LIST]\n");
         return 2;
     }
     if (const QString missing = guestMissing(); !missing.isEmpty()) {
         std::fprintf(stderr, "bench_guest: %s\n", qPrintable(missing));
         return 77;
     }
-    if (!MapWatcher().connected()) {
-        std::fprintf(stderr, "bench_guest: no X display\n");
+    std::unique_ptr<EmulatorProcess> a = instrument(QStringLiteral("0001"));
+    if (!a)
         return 1;
-    }
-    EmulatorProcess a({"--pid", "83f3", "--product", "ZENOlite K41", "--serial", "0001"});
-    EmulatorProcess b({"--pid", "83f3", "--product", "ZENOlite K41", "--serial", "0002"});
-    if (const QString why = startUsable({&a, &b}); !why.isEmpty()) {
-        std::fprintf(stderr, "bench_guest: %s\n", qPrintable(why));
-        return 1;
-    }
     std::printf("%-36s %12s %12s %8s   %-10s\n", "figure (median)", "program", "floor", "ratio", "goal");
     const auto wanted = [](const char* figure) { return only.isEmpty() || only == QLatin1String(figure); };
-    if (wanted("start"))
-        startUp();
-    if (wanted("busy"))
-        busyAndIdle(a, b);
+    for (const Platform platform : {Platform::Xcb, Platform::Wayland, Platform::Offscreen}) {
+        if (!platforms.contains(QLatin1String(platformName(platform))))
+            continue;
+        std::printf("== %s\n", platformHeading(platform));
+        if (!platformUsable(platform)) {
+            std::printf("   (its display server does not answer: skipped)\n");
+            continue;
+        }
+        if (wanted("start") && platform != Platform::Offscreen)
+            startUp(platform);
+        if (wanted("busy")) {
+            const std::unique_ptr<EmulatorProcess> b = instrument(QStringLiteral("0002"));
+            if (b)
+                busyAndIdle(platform, *a, *b);
+        }
+        if (wanted("many"))
+            manyInstruments(platform, *a);
+    }
+    std::printf("== offscreen, the device layer in one process\n");
     if (wanted("roundtrip"))
-        roundTrip(a);
+        roundTrip(*a);
     if (wanted("rebuild"))
         rebuild();
     return 0;

@@ -29,11 +29,6 @@ namespace {
 
 using namespace rawread;
 
-bool busy(const In& in)
-{
-    return in[1] == 0x01 && in[2] == 0x20 && in[4] == 255;
-}
-
 int busyLoop(hid_device* device)
 {
     const Out data = readReport(0);

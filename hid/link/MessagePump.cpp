@@ -6,15 +6,21 @@
 #include <QEventLoop>
 #include <QObject>
 
+#include <atomic>
+
 namespace MessagePump {
 
 namespace {
 
 // Receiver of the wake-up timers of the waits on this thread. The timer
-// event only ends the dispatcher's sleep; the wait loop looks at the clock.
+// event only ends the dispatcher's sleep and notes that it came; the wait
+// loop looks at the clock.
 class Waker : public QObject {
+public:
+    int fired = 0; // wake-ups delivered so far, of any wait on this thread
+
 protected:
-    void timerEvent(QTimerEvent*) override {}
+    void timerEvent(QTimerEvent*) override { ++fired; }
 };
 
 Waker& waker()
@@ -33,8 +39,10 @@ void pass(QEventLoop::ProcessEventsFlags flags)
     QCoreApplication::processEvents(flags);
 }
 
-int virtualTimeUsers = 0;
-uint64_t virtualNowMs = 0;
+// Atomic: lydrano-address's write --all pauses on several threads at once,
+// and a test's virtual time counts the pauses of them all.
+std::atomic<int> virtualTimeUsers{0};
+std::atomic<uint64_t> virtualNowMs{0};
 
 // One pass and the pause counted, while a test has made time virtual.
 bool countVirtually(uint16_t ms)
@@ -72,8 +80,10 @@ void processPending()
 // dispatcher until the next event or the wake-up just past the deadline; so
 // a pause in which nothing else happens costs one sleep and one wake. Each
 // wait has its own timer (on the stack, no allocation), so nested waits do
-// not disturb each other; after a pass that another event ended it is set
-// again for the time still left.
+// not disturb each other. The timer is armed once for the whole pause: a
+// pass that another event ended (an input report, a repaint) leaves it as
+// it is, and it is armed again, for the time still left, only after a
+// wake-up that came before the deadline (a nested wait's, or its own early).
 void msecDelay(uint16_t ms)
 {
     if (countVirtually(ms))
@@ -81,9 +91,14 @@ void msecDelay(uint16_t ms)
     QElapsedTimer elapsed; // monotonic: a wait across midnight ends on time
     elapsed.start();
     QBasicTimer wake;
+    Waker& w = waker();
+    int armedAt = -1; // w.fired when the timer was last armed; -1: not armed
     do {
-        const qint64 left = qint64(ms) + 1 - elapsed.elapsed();
-        wake.start(int(left > 0 ? left : 1), Qt::PreciseTimer, &waker());
+        if (armedAt != w.fired) {
+            const qint64 left = qint64(ms) + 1 - elapsed.elapsed();
+            wake.start(int(left > 0 ? left : 1), Qt::PreciseTimer, &w);
+            armedAt = w.fired;
+        }
         pass(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     } while (elapsed.elapsed() <= ms);
 }

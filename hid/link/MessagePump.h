@@ -13,7 +13,9 @@ void processPending();
 // Handles events until more than ms milliseconds of monotonic time have
 // passed since the call; at least one pass also for ms = 0. Between events it
 // sleeps in the event dispatcher until the next event or the deadline, so the
-// wait costs next to no CPU; every event is handled as it arrives.
+// wait costs next to no CPU; every event is handled as it arrives. On
+// another thread than the main one it handles that thread's events, and
+// needs the event dispatcher that a QThread has (without one it would spin).
 void msecDelay(uint16_t ms);
 
 // For tests: while an object of this class lives, msecDelay(ms) makes one

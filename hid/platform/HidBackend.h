@@ -9,10 +9,12 @@
 //   hidapi/  the real one (hidraw + libudev on Linux, polling elsewhere)
 //   sim/     virtual devices in memory, plugged and unplugged by tests and the demo
 //
-// Threads: enumerate(), open() and setChangeCallback() are called on the main
-// thread only. A DeviceHandle is used by two threads at once: readInput() from
-// its reader thread, every other member from the main thread. Implementations
-// make that safe.
+// Threads: enumerate(), open() and setChangeCallback() are called on the
+// thread that owns the backend (its controller's: the main thread, or a
+// worker thread of lydrano-address with a backend and controller of its
+// own; backends of several threads may be used at once). A DeviceHandle is
+// used by two threads at once: readInput() from its reader thread, every
+// other member from the owner's thread. Implementations make that safe.
 
 #include <QString>
 

@@ -33,7 +33,9 @@
 //    ended; a hand-over pending at that moment is dropped, so a reader blocked
 //    in a hand-over can never dead-lock the main thread.
 //
-// All members are called on the main thread.
+// All members are called on the main thread: the thread the controller was
+// made on (lydrano-address's workers each make one of their own, with a
+// backend of its own, and it is their main thread in this sense).
 
 #include "hid/platform/HidBackend.h"
 

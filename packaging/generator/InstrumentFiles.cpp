@@ -79,11 +79,14 @@ std::string hidIds()
     return out;
 }
 
-std::string expand(std::string_view templateText)
+std::string expand(std::string_view templateText, const Definitions& definitions)
 {
     std::string text = replaceLines(templateText, "@UDEV_RULES@", [](std::string_view) { return udevRuleLines(); });
     text = replaceLines(text, "@APPSTREAM_MODALIASES@", modaliasLines);
-    return replaceAll(std::move(text), "@INSTRUMENT_HID_IDS@", hidIds());
+    text = replaceAll(std::move(text), "@INSTRUMENT_HID_IDS@", hidIds());
+    for (const auto& [name, value] : definitions)
+        text = replaceAll(std::move(text), "@" + name + "@", value);
+    return text;
 }
 
 } // namespace instrumentfiles

@@ -11,10 +11,15 @@
 //                             instrument, indented as the placeholder is
 //   @INSTRUMENT_HID_IDS@      anywhere: the instruments' HID device name
 //                             prefixes, blank-separated ("0003:045B:2000 ...")
+//   @NAME@                    anywhere: the value the build defines for NAME
+//                             (the release's version and date); a name
+//                             without a definition stays as it is
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace instrumentfiles {
 
@@ -33,7 +38,10 @@ std::string modaliasLines(std::string_view indent);
 // "0003:045B:2000 0003:152A:83F0 ..." (no trailing blank).
 std::string hidIds();
 
+// NAME and its value, from the build.
+using Definitions = std::vector<std::pair<std::string, std::string>>;
+
 // The template with every placeholder replaced.
-std::string expand(std::string_view templateText);
+std::string expand(std::string_view templateText, const Definitions& definitions = {});
 
 } // namespace instrumentfiles

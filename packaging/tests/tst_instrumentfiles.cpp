@@ -8,6 +8,8 @@
 
 using namespace instrumentfiles;
 
+Q_DECLARE_METATYPE(instrumentfiles::Definitions)
+
 namespace {
 
 QStringList linesOf(const std::string& text)
@@ -67,24 +69,34 @@ void TestInstrumentFiles::expand_data()
 {
     QTest::addColumn<QString>("templateText");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<Definitions>("definitions");
     const QString rules = QString::fromStdString(udevRuleLines());
     const QString ids = QString::fromStdString(hidIds());
-    QTest::newRow("no placeholder: unchanged") << "a\nb" << "a\nb";
-    QTest::newRow("rule lines in place of their line") << "# head\n@UDEV_RULES@\nend\n" << "# head\n" + rules + "end\n";
-    QTest::newRow("rule placeholder as the last line, no newline") << "x\n@UDEV_RULES@" << "x\n" + rules;
+    QTest::newRow("no placeholder: unchanged") << "a\nb" << "a\nb" << Definitions{};
+    QTest::newRow("rule lines in place of their line") << "# head\n@UDEV_RULES@\nend\n" << "# head\n" + rules + "end\n" << Definitions{};
+    QTest::newRow("rule placeholder as the last line, no newline") << "x\n@UDEV_RULES@" << "x\n" + rules << Definitions{};
     QTest::newRow("modaliases take the placeholder's indent")
         << "<provides>\n  @APPSTREAM_MODALIASES@\n</provides>\n"
-        << "<provides>\n" + QString::fromStdString(modaliasLines("  ")) + "</provides>\n";
-    QTest::newRow("line placeholder inside a line stays") << "x @UDEV_RULES@\n" << "x @UDEV_RULES@\n";
+        << "<provides>\n" + QString::fromStdString(modaliasLines("  ")) + "</provides>\n" << Definitions{};
+    QTest::newRow("line placeholder inside a line stays") << "x @UDEV_RULES@\n" << "x @UDEV_RULES@\n" << Definitions{};
     QTest::newRow("ids within a line, each place")
-        << "a=\"@INSTRUMENT_HID_IDS@\" b=@INSTRUMENT_HID_IDS@\n" << "a=\"" + ids + "\" b=" + ids + "\n";
+        << "a=\"@INSTRUMENT_HID_IDS@\" b=@INSTRUMENT_HID_IDS@\n" << "a=\"" + ids + "\" b=" + ids + "\n" << Definitions{};
+    const Definitions release{{"RELEASE_VERSION", "1.02"}, {"RELEASE_DATE", "2026-12-25"}};
+    QTest::newRow("definitions, each place")
+        << "<release version=\"@RELEASE_VERSION@\" date=\"@RELEASE_DATE@\"/> @RELEASE_VERSION@"
+        << "<release version=\"1.02\" date=\"2026-12-25\"/> 1.02" << release;
+    QTest::newRow("a name without a definition stays") << "v=@RELEASE_VERSION@ d=@OTHER@"
+                                                       << "v=1.02 d=@OTHER@" << release;
+    QTest::newRow("definitions after the table's placeholders")
+        << "@INSTRUMENT_HID_IDS@ @RELEASE_VERSION@" << ids + " 1.02" << release;
 }
 
 void TestInstrumentFiles::expand()
 {
     QFETCH(QString, templateText);
     QFETCH(QString, expected);
-    QCOMPARE(QString::fromStdString(instrumentfiles::expand(templateText.toStdString())), expected);
+    QFETCH(Definitions, definitions);
+    QCOMPARE(QString::fromStdString(instrumentfiles::expand(templateText.toStdString(), definitions)), expected);
 }
 
 QTEST_APPLESS_MAIN(TestInstrumentFiles)

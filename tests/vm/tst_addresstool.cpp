@@ -1,8 +1,9 @@
 // lydrano-address, the installed kind of program, on real kernel HID devices:
 // the executable run as a user without root rights inside the QEMU guest,
 // against uhid-instrument processes (hidraw, hidapi, udev). list, read,
-// write, --all over two instruments, an instrument whose node this user may
-// not open, real signals during a write (SIGINT, SIGTERM, a second SIGINT),
+// write, --device by VID:PID and by a part of the name, -q and --json, --all
+// over two instruments and over four written at once, an instrument whose node this user may not open,
+// real signals during a write (SIGINT, SIGTERM, a second SIGINT),
 // short input reports, an instrument held by another program, and one that
 // goes away after the last data report of a write.
 
@@ -11,8 +12,15 @@
 #include "hid/link/AccessFix.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -80,6 +88,7 @@ private slots:
     void readsTheStoredLines();
     void writesAndVerifies();
     void writesAllInstruments();
+    void writesAllAtOnce();
     void refusesWhereTheUserHasNoAccess();
     void stopAfterTheDataReports_data();
     void stopAfterTheDataReports();
@@ -114,10 +123,10 @@ void TestAddressTool::listsInstrumentsWithNodesAndAccess()
     QCOMPARE(r.status, 0);
     QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines.takeLast(), "Locked\t" + locked.node() + "\tno access"); // those it cannot open come last
+    QCOMPARE(lines.takeLast(), "Locked\t" + locked.node() + "\t152a:83f2\tno access"); // those it cannot open come last
     lines.sort();
-    QCOMPARE(lines, (QStringList{"Tormel7 (Serial=0042)\t" + tormel.node() + "\tok",
-                                 "ZENOlite K41 (Serial=0815)\t" + zeno.node() + "\tok"}));
+    QCOMPARE(lines, (QStringList{"Tormel7 (Serial=0042)\t" + tormel.node() + "\t152a:83f0\tok",
+                                 "ZENOlite K41 (Serial=0815)\t" + zeno.node() + "\t152a:83f1\tok"}));
     QCOMPARE(r.err, "lydrano-address: no access to Locked\n" + accessFixText() + "\n");
 }
 
@@ -134,6 +143,13 @@ void TestAddressTool::readsTheStoredLines()
                                    "1: Q V T GmbH\n2: Lindenweg 27\n3: 31608 Tannwiesen\n4: \n5: \n"));
     QCOMPARE(zeno.outputReports().size(), 3); // 0x0120 and follow-ups 1 and 2
     QCOMPARE(zeno.fetchCount(), 3 * 4);       // each through 3 busy answers
+
+    // By the USB IDs the kernel device reports, and by a part of the name.
+    for (const char* selector : {"152A:83F1", "zenolite"}) {
+        const Run again = tool({"read", "--device", selector});
+        QCOMPARE(again.err, QString());
+        QCOMPARE(again.out, r.out);
+    }
 }
 
 void TestAddressTool::writesAndVerifies()
@@ -165,11 +181,61 @@ void TestAddressTool::writesAllInstruments()
     QCOMPARE(storedBlock(a), expected);
     QCOMPARE(storedBlock(b), expected);
 
-    // Without --all or --device, two instruments are a usage error: nothing written.
+    // Without --all or --device, two instruments are a usage error, and so is
+    // a part of the name that both have: nothing written, both named.
     const Run unclear = tool({"write", "other"});
     QCOMPARE(unclear.status, 2);
-    QCOMPARE(commandsReceived(a, 0x21), 1);
-    QCOMPARE(commandsReceived(b, 0x21), 1);
+    const Run shared = tool({"write", "--device", "tormel", "other"});
+    QCOMPARE(shared.status, 2);
+    QVERIFY2(shared.err.contains(a.node()) && shared.err.contains(b.node()), qPrintable(shared.err));
+
+    // -q and --json: the results left out, or as JSON, one object each.
+    const Run quiet = tool({"write", "-q", "--device", "B2", "Q V T GmbH"});
+    QCOMPARE(quiet.status, 0);
+    QCOMPARE(quiet.out + quiet.err, QString());
+    const Run json = tool({"write", "--json", "--all", "Q V T GmbH"});
+    QCOMPARE(json.status, 0);
+    const QJsonArray results = QJsonDocument::fromJson(json.out.toUtf8()).object().value(u"results"_s).toArray();
+    QCOMPARE(results.size(), 2);
+    for (const QJsonValue& result : results)
+        QCOMPARE(result.toObject().value(u"result"_s).toString(), u"verified"_s);
+    QCOMPARE(commandsReceived(a, 0x21), 2);
+    QCOMPARE(commandsReceived(b, 0x21), 3);
+}
+
+// Four instruments, each busy through 10 polls after every report (about
+// 0.2 s a report, six reports an instrument): written at once, the batch
+// takes about as long as the write of one. The times go to the test's
+// output only; what is checked is the result: every instrument verified,
+// the lines in the order list shows the instruments.
+void TestAddressTool::writesAllAtOnce()
+{
+    std::vector<std::unique_ptr<EmulatorProcess>> instruments;
+    for (const char* serial : {"S1", "S2", "S3", "S4"})
+        instruments.push_back(std::make_unique<EmulatorProcess>(
+            QStringList{"--product", "Tormel7", "--serial", serial, "--busy-polls", "10"}));
+    START_EMULATORS(instruments[0].get(), instruments[1].get(), instruments[2].get(), instruments[3].get());
+    QStringList expected;
+    for (const QString& line : tool({"list"}).out.split(u'\n', Qt::SkipEmptyParts))
+        expected.append(line.section(u'\t', 0, 1) + u"\tverified"_s);
+    QCOMPARE(expected.size(), 4);
+
+    QElapsedTimer clock;
+    clock.start();
+    const Run one = tool({"write", "--device", "S1", "Q V T GmbH"});
+    const qint64 oneMs = clock.restart();
+    const Run all = tool({"write", "--all", "Q V T GmbH"});
+    const qint64 allMs = clock.elapsed();
+    qInfo("write of one instrument: %lld ms; write --all of four: %lld ms (%.2fx)", oneMs, allMs,
+          double(allMs) / double(std::max<qint64>(oneMs, 1)));
+    QCOMPARE(one.status, 0);
+    QCOMPARE(all.err, QString());
+    QCOMPARE(all.status, 0);
+    QCOMPARE(all.out.split(u'\n', Qt::SkipEmptyParts), expected);
+    for (const auto& instrument : instruments) {
+        QCOMPARE(storedBlock(*instrument), blockOf({"Q V T GmbH"}));
+        QCOMPARE(commandsReceived(*instrument, 0x20), instrument == instruments[0] ? 2 : 1); // the read-backs
+    }
 }
 
 void TestAddressTool::refusesWhereTheUserHasNoAccess()

@@ -6,10 +6,11 @@
 // Contract for every implementation:
 // - Calls come from one thread, one at a time; each returns when its work is
 //   done (no events, no callbacks). A call never throws: a failure is a
-//   status and a message.
+//   status and a message. Other threads get links of their own (workers()).
 // - list() scans afresh each time and returns the supported instruments
 //   present, in the order the window's device list shows them (top first).
-// - read() and write() take an entry of the latest list(). They open the
+// - read() and write() take an entry of the latest list() (a worker link:
+//   of the list of the link that made it). They open the
 //   instrument, run one command (0x0120 read, 0x0121 write), close it again,
 //   and leave no device open between calls.
 // - An instrument that the user may not open gives AccessRefused; one that
@@ -28,7 +29,10 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 // One connected instrument.
@@ -36,6 +40,8 @@ struct InstrumentEntry {
     QString name;      // display name, as the window lists it ("ZENOlite K41 (Serial=0815)")
     QString serial;    // serial number string; empty when the device reports none
     QString node;      // the platform's device path ("/dev/hidraw3" on Linux)
+    uint16_t vendorId = 0;  // USB vendor ID
+    uint16_t productId = 0; // USB product ID
     bool accessible = true; // this user may open it for reading and writing
     QString accessFix; // when not accessible: what to do about it, the text the window shows
 };
@@ -75,4 +81,17 @@ public:
     // Sends 0x0121 with the payload; Ok when the instrument acknowledged it
     // with a valid frame echoing 0x0121.
     virtual WriteResult write(const InstrumentEntry& instrument, const WritePayload& payload) = 0;
+
+    // Links for worker threads, so that write --all can write several
+    // instruments at once (WriteBatch). make() gives a link of its own to the
+    // same instruments; it may be called from several threads at once, and
+    // each link it gives is made, used and destroyed on the thread that
+    // called it. `most` bounds how many are in use at once: the cost of each
+    // is the link's to know. No make: this link has no workers, and write
+    // --all writes one instrument after another on it.
+    struct Workers {
+        std::function<std::unique_ptr<AddressLink>()> make;
+        size_t most = 0;
+    };
+    virtual Workers workers() const { return {}; }
 };

@@ -16,16 +16,25 @@ struct CommandInfo {
 const std::array<CommandInfo, 3>& commands()
 {
     static const std::array<CommandInfo, 3> table{{
-        {"list", Command::List, {"--json"}},
-        {"read", Command::Read, {"--device", "--json", "--output"}},
-        {"write", Command::Write, {"--device", "--all", "--align", "--file"}},
+        {"list", Command::List, {"--json", "--quiet"}},
+        {"read", Command::Read, {"--device", "--json", "--quiet", "--output"}},
+        {"write", Command::Write, {"--device", "--all", "--align", "--file", "--json", "--quiet"}},
     }};
     return table;
 }
 
+const CommandInfo* commandNamed(const QString& name)
+{
+    for (const CommandInfo& c : commands()) {
+        if (name == QLatin1String(c.name))
+            return &c;
+    }
+    return nullptr;
+}
+
 bool takesValue(const QString& option)
 {
-    return option != QLatin1String("--json") && option != QLatin1String("--all");
+    return option != QLatin1String("--json") && option != QLatin1String("--all") && option != QLatin1String("--quiet");
 }
 
 std::optional<Kind> alignKind(const QString& name)
@@ -48,6 +57,8 @@ std::optional<QString> store(Arguments& a, const QString& option, const QString&
         a.all = true;
     } else if (option == QLatin1String("--json")) {
         a.json = true;
+    } else if (option == QLatin1String("--quiet")) {
+        a.quiet = true;
     } else if (option == QLatin1String("--file")) {
         a.file = value;
     } else if (option == QLatin1String("--output")) {
@@ -58,6 +69,19 @@ std::optional<QString> store(Arguments& a, const QString& option, const QString&
             return QStringLiteral("--align takes left, indented, center or right, not '%1'").arg(value);
     }
     return std::nullopt;
+}
+
+// help, help COMMAND.
+std::variant<Arguments, UsageError> helpFor(const QStringList& args)
+{
+    if (args.size() > 2)
+        return UsageError{QStringLiteral("help takes one command, not %1 arguments").arg(args.size() - 1)};
+    if (args.size() == 1)
+        return Arguments{};
+    const CommandInfo* info = commandNamed(args[1]);
+    if (!info)
+        return UsageError{QStringLiteral("no help on '%1': the commands are list, read and write").arg(args[1])};
+    return Arguments{.helpFor = info->command};
 }
 
 std::optional<QString> checkWrite(const Arguments& a)
@@ -75,6 +99,15 @@ std::optional<QString> checkWrite(const Arguments& a)
 
 } // namespace
 
+QStringList optionsOf(Command command)
+{
+    for (const CommandInfo& c : commands()) {
+        if (c.command == command)
+            return c.options;
+    }
+    return {};
+}
+
 std::variant<Arguments, UsageError> parse(const QStringList& args)
 {
     if (args.isEmpty())
@@ -87,11 +120,9 @@ std::variant<Arguments, UsageError> parse(const QStringList& args)
         a.command = Command::Version;
         return a;
     }
-    const CommandInfo* info = nullptr;
-    for (const CommandInfo& c : commands()) {
-        if (first == QLatin1String(c.name))
-            info = &c;
-    }
+    if (first == QLatin1String("help"))
+        return helpFor(args);
+    const CommandInfo* info = commandNamed(first);
     if (!info)
         return UsageError{QStringLiteral("unknown command '%1'").arg(first)};
     a.command = info->command;
@@ -111,12 +142,12 @@ std::variant<Arguments, UsageError> parse(const QStringList& args)
             continue;
         }
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
-            return Arguments{};
+            return Arguments{.helpFor = info->command};
         if (arg == QLatin1String("--version"))
             return Arguments{.command = Command::Version};
 
         const qsizetype eq = arg.indexOf(QLatin1Char('='));
-        const QString option = eq < 0 ? arg : arg.left(eq);
+        const QString option = arg == QLatin1String("-q") ? QStringLiteral("--quiet") : eq < 0 ? arg : arg.left(eq);
         if (!info->options.contains(option))
             return UsageError{QStringLiteral("%1 takes no option %2").arg(QLatin1String(info->name), option)};
         if (seen.contains(option))
@@ -137,6 +168,10 @@ std::variant<Arguments, UsageError> parse(const QStringList& args)
     }
     if (a.command == Command::Read && a.json && a.output == QLatin1String("-"))
         return UsageError{QStringLiteral("--json and --output - both write standard output")};
+    if (a.quiet && a.json)
+        return UsageError{QStringLiteral("-q leaves out the results that --json writes: give one of them")};
+    if (a.quiet && a.output == QLatin1String("-"))
+        return UsageError{QStringLiteral("-q leaves out what --output - writes to standard output: give one of them")};
     if (a.command == Command::Write) {
         if (auto message = checkWrite(a))
             return UsageError{*message};

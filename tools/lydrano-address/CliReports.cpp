@@ -1,6 +1,7 @@
 #include "tools/lydrano-address/CliReports.h"
 
 #include "app/address/HeaderLines.h"
+#include "tools/lydrano-address/InstrumentChoice.h"
 #include "tools/lydrano-address/TerminalText.h"
 
 #include <QJsonArray>
@@ -21,7 +22,8 @@ QString listText(const std::vector<InstrumentEntry>& instruments)
     QString out;
     for (const InstrumentEntry& i : instruments) {
         const QString access = i.accessible ? QStringLiteral("ok") : QStringLiteral("no access");
-        out += TerminalText::escaped(i.name) + u'\t' + TerminalText::escaped(i.node) + u'\t' + access + u'\n';
+        out += TerminalText::escaped(i.name) + u'\t' + TerminalText::escaped(i.node) + u'\t' + InstrumentChoice::usbId(i)
+            + u'\t' + access + u'\n';
     }
     return out;
 }
@@ -30,7 +32,8 @@ QByteArray listJson(const std::vector<InstrumentEntry>& instruments)
 {
     QJsonArray array;
     for (const InstrumentEntry& i : instruments) {
-        QJsonObject o{{"name", i.name}, {"serial", i.serial}, {"node", i.node}, {"accessible", i.accessible}};
+        QJsonObject o{{"name", i.name}, {"serial", i.serial}, {"node", i.node},
+                      {"vid_pid", InstrumentChoice::usbId(i)}, {"accessible", i.accessible}};
         if (!i.accessible)
             o.insert(QStringLiteral("fix"), i.accessFix);
         array.append(o);
@@ -54,6 +57,28 @@ QByteArray readJson(const InstrumentEntry& instrument, const AddressBlock::Decod
                         {"mark", markName(decoded)},
                         {"lines", QJsonArray::fromStringList(HeaderLines::toText(decoded.lines))}};
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+QString writeLine(const WriteReport& r)
+{
+    return TerminalText::escaped(r.instrument.name) + u'\t' + TerminalText::escaped(r.instrument.node) + u'\t' + r.result
+        + u'\n';
+}
+
+QByteArray writeJson(const std::vector<WriteReport>& reports)
+{
+    QJsonArray array;
+    for (const WriteReport& r : reports) {
+        QJsonObject o{{"instrument", r.instrument.name},
+                      {"node", r.instrument.node},
+                      {"vid_pid", InstrumentChoice::usbId(r.instrument)},
+                      {"result", r.result},
+                      {"status", code(r.status)}};
+        if (r.status != ExitStatus::Ok)
+            o.insert(QStringLiteral("message"), r.message);
+        array.append(o);
+    }
+    return QJsonDocument(QJsonObject{{"results", array}}).toJson(QJsonDocument::Indented);
 }
 
 } // namespace CliReports

@@ -3,11 +3,12 @@
 // person or as JSON (--json) for a script.
 //
 // list, text: one instrument a line, fields separated by a tab, top first:
-//   ZENOlite K41 (Serial=0815)<TAB>/dev/hidraw3<TAB>ok
-//   Tormel7<TAB>/dev/hidraw4<TAB>no access
+// name, node, VID:PID (as lsusb writes it), access
+//   ZENOlite K41 (Serial=0815)<TAB>/dev/hidraw3<TAB>152a:83f1<TAB>ok
+//   Tormel7<TAB>/dev/hidraw4<TAB>152a:83f0<TAB>no access
 // (the fix runs over several lines: the runner prints it on standard error)
 // list, JSON:
-//   {"instruments": [{"name": "...", "serial": "...", "node": "...",
+//   {"instruments": [{"name": "...", "serial": "...", "node": "...", "vid_pid": "152a:83f1",
 //                     "accessible": false, "fix": "..."}]}   ("fix" only when not accessible)
 //
 // read, text: the instrument, the mark, then the five lines as stored:
@@ -17,6 +18,14 @@
 //   ...
 // read, JSON:
 //   {"instrument": "...", "node": "...", "mark": "center", "lines": ["Q V T GmbH", ...]}
+//
+// write, text: one result line per instrument tried, as it is done:
+//   ZENOlite K41 (Serial=0815)<TAB>/dev/hidraw3<TAB>verified
+// write, JSON (--json): one object per instrument tried, in the same order,
+// the message (as on standard error) only when it was not verified:
+//   {"results": [{"instrument": "...", "node": "...", "vid_pid": "152a:83f1",
+//                 "result": "verified", "status": 0},
+//                {..., "result": "failed", "status": 6, "message": "write failed: ..."}]}
 //
 // In the text output the names, nodes and lines show their control
 // characters escaped (TerminalText: "\e[2J", "\x07", a backslash as "\\");
@@ -28,6 +37,7 @@
 
 #include "app/address/AddressBlock.h"
 #include "tools/lydrano-address/AddressLink.h"
+#include "tools/lydrano-address/ExitStatus.h"
 
 #include <QByteArray>
 #include <QString>
@@ -43,5 +53,16 @@ QByteArray listJson(const std::vector<InstrumentEntry>& instruments);
 
 QString readText(const InstrumentEntry& instrument, const AddressBlock::Decoded& decoded);
 QByteArray readJson(const InstrumentEntry& instrument, const AddressBlock::Decoded& decoded);
+
+// How the write of one instrument ended.
+struct WriteReport {
+    InstrumentEntry instrument;
+    QString result;  // "verified", "not verified", "failed", "no access", "not written", "stopped"
+    ExitStatus status;
+    QString message; // what went wrong, without the instrument's name; empty when Ok
+};
+
+QString writeLine(const WriteReport& report);
+QByteArray writeJson(const std::vector<WriteReport>& reports);
 
 } // namespace CliReports

@@ -2,7 +2,9 @@
 
 #include "tools/lydrano-address/CliReports.h"
 #include "tools/lydrano-address/CliUsage.h"
+#include "tools/lydrano-address/InstrumentChoice.h"
 #include "tools/lydrano-address/TerminalText.h"
+#include "tools/lydrano-address/WriteBatch.h"
 #include "hid/protocol/Commands.h"
 #include "app/address/HeaderFileIo.h"
 
@@ -111,7 +113,7 @@ ExitStatus CliRunner::run(const QStringList& args)
     const Arguments& a = std::get<Arguments>(parsed);
     ExitStatus status = ExitStatus::Ok;
     switch (a.command) {
-    case Command::Help: io_.out << CliUsage::helpText(); break;
+    case Command::Help: io_.out << CliUsage::helpText(a.helpFor); break;
     case Command::Version: io_.out << CliUsage::versionText(); break;
     case Command::List: status = list(a); break;
     case Command::Read: status = read(a); break;
@@ -127,7 +129,8 @@ ExitStatus CliRunner::list(const Arguments& a)
     if (a.json) {
         io_.out << QString::fromUtf8(CliReports::listJson(present));
     } else {
-        io_.out << CliReports::listText(present);
+        if (!a.quiet)
+            io_.out << CliReports::listText(present);
         tellAccessFix(present);
     }
     return present.empty() ? fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected")) : ExitStatus::Ok;
@@ -148,28 +151,37 @@ void CliRunner::tellAccessFix(const std::vector<InstrumentEntry>& present)
         fail(ExitStatus::AccessRefused, QStringLiteral("no access to %1\n%2").arg(names.join(QStringLiteral(", ")), fix));
 }
 
+namespace {
+
+// "NAME at NODE, NAME at NODE": enough to tell instruments of one name apart.
+QString named(const std::vector<InstrumentEntry>& instruments)
+{
+    QStringList names;
+    for (const InstrumentEntry& i : instruments)
+        names.append(TerminalText::escaped(i.name) + QStringLiteral(" at ") + TerminalText::escaped(i.node));
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 std::optional<InstrumentEntry> CliRunner::choose(const std::vector<InstrumentEntry>& present, const QString& selector,
                                                  ExitStatus& status)
 {
-    std::vector<InstrumentEntry> matches;
-    for (const InstrumentEntry& i : present) {
-        if (selector.isEmpty() || i.name == selector || i.serial == selector || i.node == selector)
-            matches.push_back(i);
+    if (present.empty()) {
+        status = fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected"));
+        return std::nullopt;
     }
+    const std::vector<InstrumentEntry> matches = selector.isEmpty() ? present : InstrumentChoice::matching(present, selector);
     if (matches.size() == 1)
         return matches.front();
     const QString asked = TerminalText::escaped(selector);
     if (matches.empty()) {
-        status = selector.isEmpty() ? fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected"))
-                                    : fail(ExitStatus::NoInstrument, QStringLiteral("no instrument '%1'").arg(asked));
+        status = fail(ExitStatus::NoInstrument, QStringLiteral("no instrument '%1'; connected: %2").arg(asked, named(present)));
         return std::nullopt;
     }
-    QStringList nodes;
-    for (const InstrumentEntry& i : matches)
-        nodes.append(TerminalText::escaped(i.name) + QStringLiteral(" at ") + TerminalText::escaped(i.node));
     const QString what = selector.isEmpty() ? QStringLiteral("%1 instruments connected").arg(matches.size())
                                             : QStringLiteral("'%1' matches %2 instruments").arg(asked).arg(matches.size());
-    status = fail(ExitStatus::Usage, QStringLiteral("%1 (%2); choose one with --device").arg(what, nodes.join(QStringLiteral(", "))));
+    status = fail(ExitStatus::Usage, QStringLiteral("%1 (%2); choose one with --device").arg(what, named(matches)));
     return std::nullopt;
 }
 
@@ -197,7 +209,7 @@ ExitStatus CliRunner::read(const Arguments& a)
         return headerToStandardOutput(decoded.lines);
     if (a.json)
         io_.out << QString::fromUtf8(CliReports::readJson(*target, decoded));
-    else
+    else if (!a.quiet)
         io_.out << CliReports::readText(*target, decoded);
     if (!a.output.isEmpty()) {
         if (const auto refusal = HeaderFileIo::save(a.output, HeaderLines::toText(decoded.lines)))
@@ -243,7 +255,20 @@ std::optional<AddrLineTexts> CliRunner::linesToWrite(const Arguments& a, ExitSta
     return std::get<AddrLineTexts>(lines);
 }
 
+// The results of a write are printed as each instrument is done, or, with
+// --json, all at the end, once the command line was accepted (an empty list
+// when no instrument was tried).
 ExitStatus CliRunner::write(const Arguments& a)
+{
+    results_ = a.json ? Results::Json : a.quiet ? Results::None : Results::Text;
+    written_.clear();
+    const ExitStatus status = writeAll(a);
+    if (results_ == Results::Json)
+        io_.out << QString::fromUtf8(CliReports::writeJson(written_));
+    return status;
+}
+
+ExitStatus CliRunner::writeAll(const Arguments& a)
 {
     ExitStatus status = ExitStatus::Ok;
     const std::optional<AddrLineTexts> given = linesToWrite(a, status);
@@ -260,39 +285,89 @@ ExitStatus CliRunner::write(const Arguments& a)
     const std::vector<InstrumentEntry> present = link_.list();
     if (!a.all) {
         const std::optional<InstrumentEntry> target = choose(present, a.device, status);
-        return target ? writeOne(*target, lines, a.align) : status;
+        if (!target)
+            return status;
+        const WritePayload payload = WriteFormat::payload(lines, a.align, target->name);
+        return reportWrite(*target, payload, target->accessible ? transferWrite(link_, *target, payload) : WriteTransfer{});
     }
     if (present.empty())
         return fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected"));
-    for (auto target = present.begin(); target != present.end(); ++target) {
-        const ExitStatus one = writeOne(*target, lines, a.align);
-        if (one == ExitStatus::Interrupted || one == ExitStatus::Terminated)
-            return stoppedBefore(target + 1, present.end());
-        if (status == ExitStatus::Ok)
-            status = one;
-    }
+    return writeEach(present, lines, a.align);
+}
+
+// write --all: the instruments written at once (WriteBatch), reported in
+// list order. A stop wins over the failures before it: the status is the
+// stop's, and the instruments not started are named.
+ExitStatus CliRunner::writeEach(const std::vector<InstrumentEntry>& present, const AddrLineTexts& lines,
+                                WriteFormat::Align align)
+{
+    std::vector<WritePayload> payloads;
+    for (const InstrumentEntry& target : present)
+        payloads.push_back(WriteFormat::payload(lines, align, target.name));
+    std::vector<WriteTransfer> transfers(present.size()); // each written by its own job only
+    ExitStatus status = ExitStatus::Ok;
+    bool stopped = false;
+    const size_t started = WriteBatch::run(
+        link_, present.size(),
+        [&](AddressLink& link, size_t i) {
+            if (present[i].accessible)
+                transfers[i] = transferWrite(link, present[i], payloads[i]);
+            return !transfers[i].stopped();
+        },
+        [&](size_t i) {
+            const ExitStatus one = reportWrite(present[i], payloads[i], transfers[i]);
+            if (one == ExitStatus::Interrupted || one == ExitStatus::Terminated)
+                stopped = true;
+            else if (status == ExitStatus::Ok)
+                status = one;
+        });
+    if (stopped || started < present.size())
+        return stoppedBefore(present.begin() + std::ptrdiff_t(started), present.end());
     return status;
 }
 
-ExitStatus CliRunner::writeOne(const InstrumentEntry& target, const AddrLineTexts& aligned, WriteFormat::Align align)
+// The write and, once it was acknowledged, the read-back. Touches nothing
+// of the runner: write --all runs it on worker threads.
+CliRunner::WriteTransfer CliRunner::transferWrite(AddressLink& link, const InstrumentEntry& target,
+                                                  const WritePayload& payload)
+{
+    WriteTransfer t;
+    t.write = link.write(target, payload);
+    if (t.write.status == LinkStatus::Ok)
+        t.readBack = link.read(target);
+    return t;
+}
+
+bool CliRunner::WriteTransfer::stopped() const
+{
+    return write.status == LinkStatus::Stopped || (readBack && readBack->status == LinkStatus::Stopped);
+}
+
+// The result of one instrument's write: its line (or JSON object) and, when
+// not verified, its message. An instrument without access was not tried.
+ExitStatus CliRunner::reportWrite(const InstrumentEntry& target, const WritePayload& payload, const WriteTransfer& t)
 {
     const QString name = TerminalText::escaped(target.name);
     const auto report = [&](const char* result, ExitStatus status, const QString& message) {
-        io_.out << name << '\t' << TerminalText::escaped(target.node) << '\t' << result << '\n';
-        io_.out.flush();
+        const CliReports::WriteReport done{target, QLatin1String(result), status, message};
+        if (results_ == Results::Text) {
+            io_.out << CliReports::writeLine(done);
+            io_.out.flush();
+        } else if (results_ == Results::Json) {
+            written_.push_back(done);
+        }
         return status == ExitStatus::Ok ? status : fail(status, name + QStringLiteral(": ") + message);
     };
     if (!target.accessible)
         return report("no access", ExitStatus::AccessRefused, QStringLiteral("no access: ") + target.accessFix);
 
-    const WritePayload payload = WriteFormat::payload(aligned, align, target.name);
-    const WriteResult w = link_.write(target, payload);
+    const WriteResult& w = t.write;
     if (w.status != LinkStatus::Ok) {
         const auto [result, message] = writeNotDone(w, stopCause().name);
         return report(result, w.status == LinkStatus::Stopped ? stopCause().status : statusOf(w.status), message);
     }
 
-    const ReadResult r = link_.read(target);
+    const ReadResult& r = *t.readBack;
     if (r.status == LinkStatus::Stopped)
         return report("stopped", stopCause().status,
                       QStringLiteral("written and acknowledged, but %1 stopped the read-back: not verified")

@@ -5,16 +5,23 @@
 // status.
 //
 // Choosing the instrument (read, write without --all): --device SEL picks the
-// instrument whose display name, serial number or node equals SEL exactly;
-// none gives NoInstrument, several give Usage (name them by node instead).
-// Without --device the one connected instrument is used; with several it is
-// a usage error, since writing the wrong one of two cannot be undone.
+// instrument as InstrumentChoice says (exact name, serial or node first, then
+// VID:PID, then a part of the name in any case); none gives NoInstrument and
+// names the instruments connected, several give Usage and name them with
+// their nodes. Without --device the one connected instrument is used; with
+// several it is a usage error, since writing the wrong one of two cannot be
+// undone.
+//
+// -q leaves out the result lines (list, read, write), --json gives them as
+// JSON; messages go to `err` either way.
 //
 // A write checks the lines first and touches no instrument when one is
 // refused. Each instrument is written, then read back; the write counts as
 // done when every line reads back with the characters sent, marks included.
 // With --all every instrument is tried and reported, and the exit status is
-// that of the first one that failed.
+// that of the first one in list order that failed. The instruments are
+// written at once, each on a worker link of its own (WriteBatch), and
+// reported in list order, each result as soon as those before it are out.
 //
 // read --output FILE saves the lines read as a header file the way the
 // window's Save does: a line the file cannot hold is refused (LineRefused),
@@ -23,12 +30,13 @@
 //
 // A call that the link reports Stopped (Ctrl+C, SIGTERM) ends the run there
 // with Interrupted (Terminated): the message says what the instrument may
-// hold, and --all writes no further instrument but names those it left
-// untouched. A write that failed says the same: nothing written, old and new
+// hold, and --all starts no further instrument, lets those under way end
+// where a stop may be taken, and names those it left untouched. A write that failed says the same: nothing written, old and new
 // lines mixed, or the new lines perhaps stored (WriteReach).
 
 #include "tools/lydrano-address/AddressLink.h"
 #include "tools/lydrano-address/CliArguments.h"
+#include "tools/lydrano-address/CliReports.h"
 #include "tools/lydrano-address/ExitStatus.h"
 
 #include <QIODevice>
@@ -65,7 +73,19 @@ private:
     ExitStatus read(const CliArguments::Arguments& a);
     ExitStatus headerToStandardOutput(const AddrLineTexts& lines);
     ExitStatus write(const CliArguments::Arguments& a);
-    ExitStatus writeOne(const InstrumentEntry& target, const AddrLineTexts& aligned, WriteFormat::Align align);
+    ExitStatus writeAll(const CliArguments::Arguments& a);
+    ExitStatus writeEach(const std::vector<InstrumentEntry>& present, const AddrLineTexts& lines,
+                         WriteFormat::Align align);
+
+    // What one instrument's write gave: the write, and the read-back when the
+    // write was acknowledged.
+    struct WriteTransfer {
+        WriteResult write;
+        std::optional<ReadResult> readBack;
+        bool stopped() const; // the write or the read-back was stopped
+    };
+    static WriteTransfer transferWrite(AddressLink& link, const InstrumentEntry& target, const WritePayload& payload);
+    ExitStatus reportWrite(const InstrumentEntry& target, const WritePayload& payload, const WriteTransfer& t);
 
     ExitStatus stoppedBefore(std::vector<InstrumentEntry>::const_iterator rest,
                              std::vector<InstrumentEntry>::const_iterator end);
@@ -75,6 +95,12 @@ private:
                                           ExitStatus& status);
 
     StopCause stopCause() const;
+
+    // How a write shows each instrument's result: a line as it is done, an
+    // object of the JSON written at the end, or not at all (-q).
+    enum class Results { Text, Json, None };
+    Results results_ = Results::Text;
+    std::vector<CliReports::WriteReport> written_; // with Json: the results so far
 
     AddressLink& link_;
     CliConsole io_;

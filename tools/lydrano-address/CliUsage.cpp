@@ -1,5 +1,9 @@
 #include "tools/lydrano-address/CliUsage.h"
 
+#include "tools/lydrano-address/CliArguments.h"
+
+using CliArguments::Command;
+
 namespace CliUsage {
 
 const std::array<StatusText, 10> ExitStatuses{{
@@ -15,32 +19,86 @@ const std::array<StatusText, 10> ExitStatuses{{
     {ExitStatus::Terminated, "stopped by SIGTERM, as by Ctrl+C"},
 }};
 
+namespace {
+
+struct CommandText {
+    Command command;
+    const char* synopsis; // after "lydrano-address "
+    const char* summary;  // what it does, lines indented to column 32
+    const char* description; // its own help's first lines
+};
+
+const std::array<CommandText, 3> Commands{{
+    {Command::List, "list [--json | -q]", "the connected instruments: name, node, VID:PID,\n"
+                                          "                                access\n",
+     "The connected instruments, one a line: display name, node, VID:PID and\n"
+     "whether this user may open it (ok, no access).\n"},
+    {Command::Read, "read [--device SEL] [--json | -q] [--output FILE]",
+     "the five lines stored in an instrument and the\n"
+     "                                alignment mark of line 1 (none, center, right)\n",
+     "The five lines stored in an instrument and the alignment mark of line 1\n"
+     "(none, center, right).\n"},
+    {Command::Write, "write [--device SEL | --all] [--align KIND] [--json | -q]\n"
+                     "        (--file FILE | LINE...)",
+     "write up to five lines, read them back and verify\n",
+     "Writes up to five lines into an instrument (or all of them), reads them\n"
+     "back and compares; one result line each: verified, not verified, failed,\n"
+     "no access, not written or stopped.\n"},
+}};
+
+struct OptionText {
+    const char* name; // as CliArguments knows it
+    const char* text; // its lines in the help, indented
+};
+
+const std::array<OptionText, 7> Options{{
+    {"--device", "  --device SEL    the instrument by display name, serial number or node,\n"
+                 "                  else by VID:PID (152a:83f1), else by a part of the name in\n"
+                 "                  any case (zenolite); needed when more than one is\n"
+                 "                  connected; one that matches several is refused\n"},
+    {"--all", "  --all           write every connected instrument, up to 8 at once; one\n"
+              "                  result line each, in the order list shows them\n"},
+    {"--align", "  --align KIND    left, indented, center or right, as the window's buttons;\n"
+                "                  ZENOlite instruments get center and right as alignment marks\n"},
+    {"--file", "  --file FILE     the lines from a header file (\"-\" reads standard input)\n"},
+    {"--output", "  --output FILE   also save the lines read as a header file; \"-\" writes it to\n"
+                 "                  standard output instead of the results (not with --json)\n"},
+    {"--json", "  --json          results as JSON; for write, one object per instrument\n"
+               "                  with its result\n"},
+    {"--quiet", "  -q, --quiet     no result lines: only the exit status, and the messages\n"
+                "                  on standard error\n"},
+}};
+
+const char* const CommonOptions = "  -h, --help      this text\n"
+                                  "  --version       the version\n";
+
+QString optionText(const QString& name)
+{
+    for (const OptionText& o : Options) {
+        if (name == QLatin1String(o.name))
+            return QLatin1String(o.text);
+    }
+    return {};
+}
+
+} // namespace
+
 QString helpText()
 {
-    QString text = QStringLiteral(
-        "Usage: lydrano-address COMMAND [OPTION]...\n"
-        "Read and write the five-line address header of Tormel7 and ZENOlite instruments.\n"
-        "\n"
-        "Commands:\n"
-        "  list [--json]                 the connected instruments: name, node, access\n"
-        "  read [--device SEL] [--json] [--output FILE]\n"
-        "                                the five lines stored in an instrument and the\n"
-        "                                alignment mark of line 1 (none, center, right)\n"
-        "  write [--device SEL | --all] [--align KIND] (--file FILE | LINE...)\n"
-        "                                write up to five lines, read them back and verify\n"
-        "\n"
-        "Options:\n"
-        "  --device SEL    the instrument by display name, serial number or node;\n"
-        "                  needed when more than one is connected\n"
-        "  --all           write every connected instrument, one report line each\n"
-        "  --align KIND    left, indented, center or right, as the window's buttons;\n"
-        "                  ZENOlite instruments get center and right as alignment marks\n"
-        "  --file FILE     the lines from a header file (\"-\" reads standard input)\n"
-        "  --output FILE   also save the lines read as a header file; \"-\" writes it to\n"
-        "                  standard output instead of the results (not with --json)\n"
-        "  --json          results as JSON\n"
-        "  -h, --help      this text\n"
-        "  --version       the version\n"
+    QString text = QStringLiteral("Usage: lydrano-address COMMAND [OPTION]...\n"
+                                  "Read and write the five-line address header of Tormel7 and ZENOlite instruments.\n"
+                                  "\n"
+                                  "Commands:\n");
+    for (const CommandText& c : Commands)
+        text += QStringLiteral("  %1\n                                %2").arg(QLatin1String(c.synopsis), QLatin1String(c.summary));
+    text += QStringLiteral("  help [COMMAND]                this text, or a command's own options\n"
+                           "                                (also COMMAND --help)\n"
+                           "\n"
+                           "Options:\n");
+    for (const OptionText& o : Options)
+        text += QLatin1String(o.text);
+    text += QLatin1String(CommonOptions);
+    text += QStringLiteral(
         "\n"
         "A header file holds five lines of UTF-8 text (LF or CRLF). A line has at\n"
         "most 24 characters, all in the Windows-1252 code page; a longer line, a\n"
@@ -53,11 +111,28 @@ QString helpText()
         "Exit status:\n");
     for (const StatusText& s : ExitStatuses)
         text += QStringLiteral("  %1  %2\n").arg(code(s.status), 3).arg(QLatin1String(s.meaning));
-    text += QStringLiteral("With --all, the status of the first instrument that failed; Ctrl+C stops\n"
-                           "the run there and writes no further instrument. A write is never cut short\n"
+    text += QStringLiteral("With --all, the status of the first instrument in list order that failed;\n"
+                           "Ctrl+C starts no further instrument and names those not written; the\n"
+                           "writes under way end as a stop may end them. A write is never cut short\n"
                            "between its data reports: the stop waits until the last one is out. A\n"
                            "second Ctrl+C ends the program at once.\n");
     return text;
+}
+
+QString helpText(Command command)
+{
+    for (const CommandText& c : Commands) {
+        if (c.command != command)
+            continue;
+        QString text = QStringLiteral("Usage: lydrano-address %1\n%2\nOptions:\n")
+                           .arg(QLatin1String(c.synopsis), QLatin1String(c.description));
+        for (const QString& option : CliArguments::optionsOf(command))
+            text += optionText(option);
+        text += QLatin1String(CommonOptions);
+        text += QStringLiteral("\nThe exit statuses: lydrano-address --help.\n");
+        return text;
+    }
+    return helpText();
 }
 
 QString versionText()

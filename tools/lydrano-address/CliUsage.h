@@ -1,7 +1,10 @@
 #pragma once
-// The texts of --help and --version. The man page (lydrano-address.1) says
-// the same at more length; the two list the same exit statuses.
+// The texts of --help, help COMMAND and --version. The man page
+// (lydrano-address.1) says the same at more length; the two list the same
+// options and exit statuses. A command's help lists the options that
+// CliArguments takes for it, so that the two cannot drift apart.
 
+#include "tools/lydrano-address/CliArguments.h"
 #include "tools/lydrano-address/ExitStatus.h"
 
 #include <QString>
@@ -19,6 +22,8 @@ struct StatusText {
 extern const std::array<StatusText, 10> ExitStatuses;
 
 QString helpText();
+// The help of one command: its synopsis, what it does and its options.
+QString helpText(CliArguments::Command command);
 QString versionText();
 
 } // namespace CliUsage

@@ -23,6 +23,8 @@ InstrumentEntry entryOf(const hidplatform::DeviceInfo& info, bool accessible)
     e.name = deviceDisplayName(info.vendorId, info.productId, info.product, info.serial);
     e.serial = info.serial;
     e.node = QString::fromStdString(info.path);
+    e.vendorId = info.vendorId;
+    e.productId = info.productId;
     e.accessible = accessible;
     if (!accessible)
         e.accessFix = accessFixText();
@@ -89,10 +91,28 @@ struct DeviceLink::Opened {
 };
 
 DeviceLink::DeviceLink(std::unique_ptr<hidplatform::Backend> backend, StopQuery stopRequested,
-                       SendingListener sending)
+                       SendingListener sending, BackendMaker workerBackends)
     : controller_(std::make_unique<hidplatform::HidController>(std::move(backend))),
-      stopRequested_(std::move(stopRequested)), sending_(std::move(sending))
+      stopRequested_(std::move(stopRequested)), sending_(std::move(sending)),
+      workerBackends_(std::move(workerBackends))
 {
+}
+
+// At most 8 instruments at once. An exchange spends nearly all its time in
+// its 20 ms pauses, so what bounds the workers is not the processor but what
+// each one holds: a thread, a controller with its own device change monitor,
+// and the instrument's device open twice while it writes; and each worker's
+// open scans and opens the devices before its own in list order. Eight
+// writes a full hub of instruments (seven ports and one more) at once, and
+// a longer list keeps eight workers busy, not one per instrument.
+AddressLink::Workers DeviceLink::workers() const
+{
+    if (!workerBackends_)
+        return {};
+    return {[maker = workerBackends_, stop = stopRequested_, sending = sending_]() -> std::unique_ptr<AddressLink> {
+                return std::make_unique<DeviceLink>(maker(), stop, sending);
+            },
+            8};
 }
 
 DeviceLink::~DeviceLink() = default;

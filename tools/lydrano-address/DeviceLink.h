@@ -15,6 +15,11 @@
 // is told while a command's data reports are under way
 // (Waiter::sendingDataReports), the time in which a stop is not taken.
 //
+// Worker links (write --all): each is a DeviceLink of its own, with a
+// controller and a backend of its own made on the worker's thread, since a
+// controller serves the one thread it was made on; the instruments they
+// talk to are told apart by node, so each worker opens its own instrument.
+//
 // Reports an instrument sends on its own are not read: the exchange fetches
 // its answers over the control channel, and without a reader the driver's
 // queue drops what nobody reads.
@@ -40,8 +45,13 @@ class DeviceLink : public AddressLink {
 public:
     using StopQuery = std::function<bool()>;
     using SendingListener = std::function<void(bool underWay)>;
+    using BackendMaker = std::function<std::unique_ptr<hidplatform::Backend>()>;
+    // workerBackends: makes the backend of each worker link (workers()), on
+    // the worker's thread, several threads at once; empty: no workers. The
+    // stop query and the sending listener serve the worker links as well,
+    // from their threads.
     explicit DeviceLink(std::unique_ptr<hidplatform::Backend> backend, StopQuery stopRequested = {},
-                        SendingListener sending = {});
+                        SendingListener sending = {}, BackendMaker workerBackends = {});
     ~DeviceLink() override;
     DeviceLink(const DeviceLink&) = delete;
     DeviceLink& operator=(const DeviceLink&) = delete;
@@ -49,6 +59,7 @@ public:
     std::vector<InstrumentEntry> list() override;
     ReadResult read(const InstrumentEntry& instrument) override;
     WriteResult write(const InstrumentEntry& instrument, const WritePayload& payload) override;
+    Workers workers() const override;
 
 private:
     struct Opened;
@@ -59,4 +70,5 @@ private:
     std::unique_ptr<hidplatform::HidController> controller_;
     StopQuery stopRequested_;
     SendingListener sending_;
+    BackendMaker workerBackends_;
 };

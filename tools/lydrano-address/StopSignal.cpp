@@ -11,9 +11,8 @@ namespace StopSignal {
 namespace {
 
 std::atomic<int> first{0}; // the first stop signal's number, 0 before one came
-std::atomic<bool> writeUnderWay{false};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
-              "the flags are read and set in a signal handler");
+std::atomic<int> sending{0}; // writes whose data reports are under way
+static_assert(std::atomic<int>::is_always_lock_free, "the flags are read and set in a signal handler");
 
 // Only calls that are safe in a signal handler: write(2), std::_Exit, std::signal.
 void say(const char* text)
@@ -28,9 +27,9 @@ void onStop(int signal)
     int none = 0;
     if (first.compare_exchange_strong(none, signal))
         return;
-    say(writeUnderWay.load() ? "lydrano-address: stopped at once, in the middle of a write: the instrument may "
-                               "hold old and new lines mixed; write it again\n"
-                             : "lydrano-address: stopped at once\n");
+    say(sending.load() > 0 ? "lydrano-address: stopped at once, in the middle of a write: the instrument may "
+                             "hold old and new lines mixed; write it again\n"
+                           : "lydrano-address: stopped at once\n");
     std::_Exit(128 + signal);
 }
 
@@ -52,9 +51,14 @@ bool terminated()
     return first.load() == SIGTERM;
 }
 
-void setWriteUnderWay(bool underWay)
+void sendingDataReports(bool underWay)
 {
-    writeUnderWay.store(underWay);
+    sending.fetch_add(underWay ? 1 : -1);
+}
+
+int writesSending()
+{
+    return sending.load();
 }
 
 } // namespace StopSignal

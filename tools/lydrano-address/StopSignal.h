@@ -4,8 +4,9 @@
 // where it may (before a command's first data report, or after its last),
 // the device is closed and the program says what the instrument may hold.
 // A second one ends the program at once, for a user who will not wait; it
-// says so first, and, while a write's data reports are under way, that the
-// instrument may now hold old and new lines mixed.
+// says so first, and, while the data reports of any write are under way
+// (write --all writes several instruments at once), that an instrument may
+// now hold old and new lines mixed.
 
 namespace StopSignal {
 
@@ -18,8 +19,13 @@ bool requested();
 // Whether the first stop signal was SIGTERM (not Ctrl+C).
 bool terminated();
 
-// Set by the device link while a write's data reports are under way: a
-// second signal then says that the instrument may hold old and new lines.
-void setWriteUnderWay(bool underWay);
+// Told by the device links, from any thread, true when a write's data
+// reports start and false once they are all out (Waiter::sendingDataReports):
+// the writes whose data reports are under way are counted, and while any
+// is, a second signal says that an instrument may hold old and new lines.
+void sendingDataReports(bool underWay);
+
+// The writes whose data reports are under way now.
+int writesSending();
 
 } // namespace StopSignal

@@ -26,7 +26,8 @@ int main(int argc, char* argv[])
 
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    DeviceLink link(hidplatform::createSystemBackend(), &StopSignal::requested, &StopSignal::setWriteUnderWay);
+    DeviceLink link(hidplatform::createSystemBackend(), &StopSignal::requested, &StopSignal::sendingDataReports,
+                    &hidplatform::createSystemBackend);
     CliRunner runner(link, {out, err, &in}, [] {
         return StopSignal::terminated() ? StopCause{QStringLiteral("SIGTERM"), ExitStatus::Terminated} : StopCause{};
     });

@@ -26,6 +26,7 @@
 
 #include <hidapi.h>
 
+#include <mutex>
 #include <string>
 #include <unordered_set>
 
@@ -34,6 +35,19 @@ namespace hidplatform {
 namespace {
 
 // hid_init once per process, hid_exit at its end.
+//
+// Several backends may live in one process, each used from a thread of its
+// own (lydrano-address writes several instruments at once). hidapi's
+// enumeration and open keep a process-wide error string, which they free
+// and set again without a lock (and call hid_init, which may set the
+// locale): they run one at a time, under this lock. The transfers of an
+// opened device touch only that device's own state.
+std::mutex& libraryCalls()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 bool hidapiReady()
 {
     static const struct Library {
@@ -117,6 +131,7 @@ public:
         std::vector<DeviceInfo> devices;
         if (!ready_)
             return devices;
+        const std::lock_guard lock(libraryCalls());
         hid_device_info* list = hid_enumerate(0, 0);
         // hidapi lists a device once per top-level collection; the path is the key.
         std::unordered_set<std::string> seen;
@@ -137,7 +152,11 @@ public:
         auto reader = openInputReader(path);
         if (!reader)
             return OpenResult::refused(openFailureOf(path));
-        auto control = openControlChannel(path);
+        std::unique_ptr<ControlChannel> control;
+        {
+            const std::lock_guard lock(libraryCalls());
+            control = openControlChannel(path);
+        }
         if (!control)
             return OpenResult::refused(openFailureOf(path));
         return {std::make_unique<HidapiHandle>(std::move(reader), std::move(control), nodeLock(path))};

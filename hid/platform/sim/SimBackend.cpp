@@ -240,6 +240,26 @@ OpenResult SimBackend::open(const std::string& path)
     return {std::make_unique<SimHandle>(it->second)};
 }
 
+namespace {
+
+class SimView : public Backend {
+public:
+    explicit SimView(SimBackend& source) : source_(source) {}
+    std::vector<DeviceInfo> enumerate() override { return source_.enumerate(); }
+    OpenResult open(const std::string& path) override { return source_.open(path); }
+    void setChangeCallback(std::function<void()>) override {}
+
+private:
+    SimBackend& source_;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> SimBackend::sharedView()
+{
+    return std::make_unique<SimView>(*this);
+}
+
 void SimBackend::setChangeCallback(std::function<void()> callback)
 {
     callback_ = std::move(callback);

@@ -10,7 +10,8 @@
 //   backend->unplug(dev);
 //
 // Threads: plug/unplug/hooks are set on the main thread. pushInputReport may
-// be called from any thread.
+// be called from any thread. A shared view (sharedView) lists and opens the
+// devices from another thread.
 //
 // Like a real platform, plug, unplug and reportChange only post the change
 // report; the change callback runs when the event loop next handles events,
@@ -21,6 +22,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -100,8 +102,8 @@ private:
     SimDeviceSpec spec_;
     std::string path_;
     bool present_ = true;
-    int openCount_ = 0;
-    int openHandles_ = 0;
+    std::atomic<int> openCount_{0};   // atomic: views on other threads open too
+    std::atomic<int> openHandles_{0};
     int lastQueueLength_ = 0;
     int queueLengthCalls_ = 0;
     bool locked_ = false;
@@ -136,6 +138,13 @@ public:
     void setAutoReport(bool on) { autoReport_ = on; }
 
     const std::vector<std::shared_ptr<SimDevice>>& devices() const { return devices_; }
+
+    // A backend over this one's devices for another thread, as
+    // lydrano-address's worker links each have one: it lists and opens the
+    // same devices and reports no changes, and must not outlive this one.
+    // While views are in use no device is plugged or unplugged and no hook
+    // or spec is changed; the hooks then run on the thread that transfers.
+    std::unique_ptr<Backend> sharedView();
 
     std::vector<DeviceInfo> enumerate() override;
     OpenResult open(const std::string& path) override;

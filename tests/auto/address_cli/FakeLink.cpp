@@ -2,10 +2,58 @@
 
 #include "hid/protocol/Commands.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+
+struct FakeLink::Sync {
+    std::mutex mutex;
+    std::condition_variable changed;
+    QStringList events;
+    bool stop = false;
+};
+
+namespace {
+
+// A worker's link: the same instruments, through the link that made it.
+class WorkerLink : public AddressLink {
+public:
+    explicit WorkerLink(FakeLink& owner) : owner_(owner) {}
+    std::vector<InstrumentEntry> list() override { return owner_.list(); }
+    ReadResult read(const InstrumentEntry& instrument) override { return owner_.read(instrument); }
+    WriteResult write(const InstrumentEntry& instrument, const WritePayload& payload) override
+    {
+        return owner_.write(instrument, payload);
+    }
+
+private:
+    FakeLink& owner_;
+};
+
+QString shortNode(const InstrumentEntry& instrument)
+{
+    return instrument.node.section(u'/', -1);
+}
+
+} // namespace
+
+FakeLink::FakeLink() : sync_(std::make_unique<Sync>()) {}
+FakeLink::~FakeLink() = default;
+FakeLink::FakeLink(FakeLink&&) noexcept = default;
+
+AddressLink::Workers FakeLink::workers() const
+{
+    if (workersAtOnce == 0)
+        return {};
+    FakeLink* self = const_cast<FakeLink*>(this);
+    return {[self] { return std::make_unique<WorkerLink>(*self); }, workersAtOnce};
+}
 
 std::vector<InstrumentEntry> FakeLink::list()
 {
+    const std::lock_guard lock(sync_->mutex);
     std::vector<InstrumentEntry> out;
     for (const FakeInstrument& i : instruments)
         out.push_back(i.entry);
@@ -23,6 +71,7 @@ FakeInstrument& FakeLink::at(const QString& node)
 
 QStringList FakeLink::touched() const
 {
+    const std::lock_guard lock(sync_->mutex);
     QStringList nodes;
     for (const FakeInstrument& i : instruments) {
         if (i.reads + i.writes > 0)
@@ -31,10 +80,25 @@ QStringList FakeLink::touched() const
     return nodes;
 }
 
+QStringList FakeLink::events() const
+{
+    const std::lock_guard lock(sync_->mutex);
+    return sync_->events;
+}
+
+// Waits, the lock given up meanwhile, until event happened; false after 10 s.
+bool FakeLink::await(std::unique_lock<std::mutex>& lock, const QString& event)
+{
+    return sync_->changed.wait_for(lock, std::chrono::seconds(10), [&] { return sync_->events.contains(event); });
+}
+
 ReadResult FakeLink::read(const InstrumentEntry& instrument)
 {
+    const std::lock_guard lock(sync_->mutex);
     FakeInstrument& i = at(instrument.node);
     ++i.reads;
+    if (sync_->stop)
+        return {LinkStatus::Stopped, QStringLiteral("stopped"), {}};
     if (i.faults.contains(QLatin1String("link-refuses")))
         return {LinkStatus::AccessRefused, QStringLiteral("permission denied"), {}};
     if (i.faults.contains(QLatin1String("read-fails")))
@@ -54,8 +118,22 @@ ReadResult FakeLink::read(const InstrumentEntry& instrument)
 
 WriteResult FakeLink::write(const InstrumentEntry& instrument, const WritePayload& payload)
 {
+    std::unique_lock lock(sync_->mutex);
     FakeInstrument& i = at(instrument.node);
     ++i.writes;
+    if (sync_->stop)
+        return {LinkStatus::Stopped, QStringLiteral("stopped"), WriteReach::Nothing};
+    const QString node = shortNode(instrument);
+    sync_->events.append(QStringLiteral("write ") + node);
+    sync_->changed.notify_all();
+    const auto ended = qScopeGuard([&] {
+        sync_->events.append(QStringLiteral("written ") + node);
+        sync_->changed.notify_all();
+    });
+    for (const QString& f : i.faults) {
+        if (f.startsWith(QLatin1String("waits-for=")))
+            await(lock, f.section(u'=', 1));
+    }
     if (i.faults.contains(QLatin1String("link-refuses")))
         return {LinkStatus::AccessRefused, QStringLiteral("permission denied")};
     if (i.faults.contains(QLatin1String("write-fails")))
@@ -66,6 +144,11 @@ WriteResult FakeLink::write(const InstrumentEntry& instrument, const WritePayloa
     if (i.faults.contains(QLatin1String("drops-mark-3"))) {
         const auto slot = i.stored.begin() + 2 * AddressBlock::SlotSize;
         std::copy(slot + 1, slot + AddressBlock::SlotSize, slot);
+    }
+    if (i.faults.contains(QLatin1String("raises-stop"))) {
+        sync_->stop = true;
+        sync_->events.append(QStringLiteral("stop"));
+        return {LinkStatus::Stopped, QStringLiteral("stopped"), WriteReach::All};
     }
     return {LinkStatus::Ok, {}};
 }
@@ -83,21 +166,21 @@ std::array<uint8_t, AddressBlock::BlockSize> blockOf(const AddrLineTexts& lines)
 
 FakeLink makeRig(const QString& name, const QStringList& faults)
 {
-    const auto instrument = [](const char* display, const char* serial, const char* node) {
+    const auto instrument = [](const char* display, const char* serial, const char* node, uint16_t productId) {
         FakeInstrument i;
-        i.entry = {QString::fromUtf8(display), QString::fromUtf8(serial), QString::fromUtf8(node), true, {}};
+        i.entry = {QString::fromUtf8(display), QString::fromUtf8(serial), QString::fromUtf8(node), 0x152A, productId, true, {}};
         return i;
     };
     FakeLink link;
     if (name == QLatin1String("one") || name == QLatin1String("three"))
-        link.instruments.push_back(instrument("ZENOlite K41 (Serial=0815)", "0815", "/dev/hidraw3"));
+        link.instruments.push_back(instrument("ZENOlite K41 (Serial=0815)", "0815", "/dev/hidraw3", 0x83F1));
     if (name == QLatin1String("three")) {
-        link.instruments.push_back(instrument("Tormel7 (Serial=A0042)", "A0042", "/dev/hidraw4"));
-        link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw5"));
+        link.instruments.push_back(instrument("Tormel7 (Serial=A0042)", "A0042", "/dev/hidraw4", 0x83F0));
+        link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw5", 0x83F0));
     }
     if (name == QLatin1String("twins")) {
-        link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw4"));
-        link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw5"));
+        link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw4", 0x83F0));
+        link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw5", 0x83F0));
     }
     for (const QString& f : faults) {
         FakeInstrument& i = link.at(QStringLiteral("/dev/") + f.section(u':', 0, 0));

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 struct FakeInstrument {
@@ -14,29 +16,51 @@ struct FakeInstrument {
     // Faults, by name: "no-access" (listed as not accessible), "link-refuses"
     // (read and write answer AccessRefused), "read-fails", "write-fails",
     // "garbles" (stores one byte of line 1 wrong), "drops-mark-3" (stores
-// line 3 without its first byte), "wrong-answer" (a read
-    // answers with the write's command word).
+    // line 3 without its first byte), "wrong-answer" (a read answers with
+    // the write's command word). For the writes at once: "waits-for=EVENT"
+    // (the write, once started, waits until EVENT is in the link's events,
+    // say "write hidraw4"; at most 10 s, so that a link used one call after
+    // another ends all the same), "raises-stop" (stores, then the user
+    // stops: the write answers Stopped after its last data report, and
+    // "stop" joins the events; "waits-for=stop" then waits for that).
     QStringList faults;
     int reads = 0;
     int writes = 0;
 };
 
+// Calls may come from the link's own thread and from worker links
+// (workers()) at once: the instruments and events are guarded. Once the
+// stop came, every read and write that starts answers Stopped with nothing
+// sent, as the device link does.
 class FakeLink : public AddressLink {
 public:
+    FakeLink();
+    ~FakeLink() override;
+    FakeLink(FakeLink&&) noexcept;
+
     std::vector<FakeInstrument> instruments;
+    size_t workersAtOnce = 8; // 0: no worker links
 
     std::vector<InstrumentEntry> list() override;
     ReadResult read(const InstrumentEntry& instrument) override;
     WriteResult write(const InstrumentEntry& instrument, const WritePayload& payload) override;
+    Workers workers() const override;
 
     FakeInstrument& at(const QString& node);
     // The nodes of the instruments read or written, in list order.
     QStringList touched() const;
-};
+    // "write hidraw3" as a write starts, "written hidraw3" as it ends, and
+    // "stop", in the order they happened.
+    QStringList events() const;
 
-// Rigs by name: "none"; "one" (a ZENOlite); "three" (that ZENOlite, a Tormel7
-// with serial A0042, a Tormel7 without serial); "twins" (two Tormel7 without
-// serial). Faults as "node:fault", node without "/dev/".
+private:
+    struct Sync;
+    bool await(std::unique_lock<std::mutex>& lock, const QString& event);
+    std::unique_ptr<Sync> sync_;
+};
+// Rigs by name: "none"; "one" (a ZENOlite, 152a:83f1); "three" (that
+// ZENOlite, a Tormel7 with serial A0042, a Tormel7 without serial, both
+// 152a:83f0); "twins" (two Tormel7 without serial). Faults as "node:fault", node without "/dev/".
 FakeLink makeRig(const QString& name, const QStringList& faults = {});
 
 // Stores five lines (bytes) in a block as an instrument holds them.

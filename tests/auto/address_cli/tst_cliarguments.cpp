@@ -14,6 +14,8 @@ class TestCliArguments : public QObject {
 private slots:
     void accepted_data();
     void accepted();
+    void helpAndResults_data();
+    void helpAndResults();
     void refused_data();
     void refused();
 };
@@ -85,6 +87,45 @@ void TestCliArguments::accepted()
     QTEST(a.lines, "lines");
 }
 
+// help COMMAND and COMMAND --help ask for that command's help; -q and
+// --json choose how the results are shown.
+void TestCliArguments::helpAndResults_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("helpFor");
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<bool>("json");
+
+    const int list = int(Command::List), read = int(Command::Read), write = int(Command::Write);
+    const int help = int(Command::Help);
+    QTest::newRow("help") << QStringList{"help"} << help << help << false << false;
+    QTest::newRow("help write") << QStringList{"help", "write"} << help << write << false << false;
+    QTest::newRow("read --help") << QStringList{"read", "--help"} << help << read << false << false;
+    QTest::newRow("list -h after an option") << QStringList{"list", "--json", "-h"} << help << list << false << false;
+    QTest::newRow("--help before a command is the whole help") << QStringList{"--help", "write"} << help << help << false
+                                                               << false;
+    QTest::newRow("list -q") << QStringList{"list", "-q"} << list << help << true << false;
+    QTest::newRow("read --quiet --output FILE") << QStringList{"read", "--quiet", "--output", "h.txt"} << read << help
+                                                << true << false;
+    QTest::newRow("write -q --all") << QStringList{"write", "-q", "--all", "abc"} << write << help << true << false;
+    QTest::newRow("write --json") << QStringList{"write", "--json", "abc"} << write << help << false << true;
+    QTest::newRow("write, -q after -- is a line") << QStringList{"write", "--", "-q"} << write << help << false << false;
+}
+
+void TestCliArguments::helpAndResults()
+{
+    QFETCH(QStringList, args);
+    const auto parsed = CliArguments::parse(args);
+    const auto* a = std::get_if<Arguments>(&parsed);
+    const auto* error = std::get_if<UsageError>(&parsed);
+    QVERIFY2(a, qPrintable(error ? error->message : QString()));
+    QTEST(int(a->command), "command");
+    QTEST(int(a->helpFor), "helpFor");
+    QTEST(a->quiet, "quiet");
+    QTEST(a->json, "json");
+}
+
 void TestCliArguments::refused_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -96,7 +137,6 @@ void TestCliArguments::refused_data()
     QTest::newRow("list with --device") << QStringList{"list", "--device", "x"} << "list takes no option --device";
     QTest::newRow("read with --all") << QStringList{"read", "--all"} << "read takes no option --all";
     QTest::newRow("read with --align") << QStringList{"read", "--align", "left"} << "read takes no option --align";
-    QTest::newRow("write with --json") << QStringList{"write", "--json", "abc"} << "write takes no option --json";
     QTest::newRow("write with --output") << QStringList{"write", "--output", "f", "a"} << "write takes no option --output";
     QTest::newRow("unknown option") << QStringList{"write", "--colour", "a"} << "write takes no option --colour";
     QTest::newRow("read with a line") << QStringList{"read", "abc"} << "read takes no argument 'abc'";
@@ -115,6 +155,16 @@ void TestCliArguments::refused_data()
     QTest::newRow("--file with lines") << QStringList{"write", "--file", "h.txt", "a"} << "write takes --file or lines, not both";
     QTest::newRow("write without lines") << QStringList{"write", "--all"} << "write needs --file FILE or the lines to write";
     QTest::newRow("six lines") << QStringList{"write", "1", "2", "3", "4", "5", "6"} << "write takes at most five lines, not 6";
+    QTest::newRow("help on two commands") << QStringList{"help", "read", "write"} << "help takes one command, not 2 arguments";
+    QTest::newRow("help on an unknown command") << QStringList{"help", "frobnicate"}
+                                                << "no help on 'frobnicate': the commands are list, read and write";
+    QTest::newRow("-q with --json") << QStringList{"write", "-q", "--json", "a"}
+                                    << "-q leaves out the results that --json writes: give one of them";
+    QTest::newRow("-q with the header file on standard output")
+        << QStringList{"read", "--output=-", "--quiet"}
+        << "-q leaves out what --output - writes to standard output: give one of them";
+    QTest::newRow("-q and --quiet") << QStringList{"list", "-q", "--quiet"} << "--quiet given twice";
+    QTest::newRow("--quiet with a value") << QStringList{"list", "--quiet=yes"} << "--quiet takes no value";
     QTest::newRow("read --json with the header file on standard output") << QStringList{"read", "--output", "-", "--json"}
                                                                         << "--json and --output - both write standard output";
 }

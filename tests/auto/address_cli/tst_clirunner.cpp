@@ -15,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +66,8 @@ private slots:
     void readMark();
     void writeAllAligned();
     void writeAllReportsEach();
+    void writeAllAtOnce_data();
+    void writeAllAtOnce();
     void refusedLinesAreNamed();
     void readToFileThenWriteIt();
     void fileFromStandardInput();
@@ -74,6 +78,11 @@ private slots:
     void outputToStandardOutput_data();
     void outputToStandardOutput();
     void helpAndVersion();
+    void commandHelpListsItsOptions_data();
+    void commandHelpListsItsOptions();
+    void quietLeavesOutResults_data();
+    void quietLeavesOutResults();
+    void writeJson();
     void controlCharactersEscaped_data();
     void controlCharactersEscaped();
     void jsonKeepsControlCharacters();
@@ -111,8 +120,18 @@ void TestCliRunner::exitStatus_data()
                                                          << ok << h5 << "";
     QTest::newRow("read by serial") << "three" << none << QStringList{"read", "--device", "0815"} << ok << h3 << "";
     QTest::newRow("read by node") << "three" << none << QStringList{"read", "--device", "/dev/hidraw4"} << ok << h4 << "";
-    QTest::newRow("read, name is exact") << "three" << none << QStringList{"read", "--device", "tormel7"} << noInstrument
-                                         << none << "no instrument 'tormel7'";
+    QTest::newRow("read by a part of the name, any case") << "three" << none << QStringList{"read", "--device", "zenolite"}
+                                                          << ok << h3 << "";
+    QTest::newRow("read, a part of two names: both named")
+        << "three" << none << QStringList{"read", "--device", "tormel"} << usage << none
+        << "'tormel' matches 2 instruments (Tormel7 (Serial=A0042) at /dev/hidraw4, Tormel7 at /dev/hidraw5); "
+           "choose one with --device";
+    QTest::newRow("read, nothing matches: the instruments connected named")
+        << "three" << none << QStringList{"read", "--device", "Gerät"} << noInstrument << none
+        << "no instrument 'Gerät'; connected: ZENOlite K41 (Serial=0815) at /dev/hidraw3, Tormel7 (Serial=A0042) at "
+           "/dev/hidraw4, Tormel7 at /dev/hidraw5\n";
+    QTest::newRow("read --device, none connected") << "none" << none << QStringList{"read", "--device", "0815"}
+                                                   << noInstrument << none << "no instrument connected";
     QTest::newRow("read, name shared by two") << "twins" << none << QStringList{"read", "--device", "Tormel7"} << usage
                                               << none << "'Tormel7' matches 2 instruments";
     QTest::newRow("read, no access") << "one" << QStringList{"hidraw3:no-access"} << QStringList{"read"} << access << none
@@ -126,6 +145,11 @@ void TestCliRunner::exitStatus_data()
 
     QTest::newRow("write, verified") << "one" << none << QStringList{"write", "abc"} << ok << h3 << "";
     QTest::newRow("write by serial") << "three" << none << QStringList{"write", "--device", "A0042", "abc"} << ok << h4 << "";
+    QTest::newRow("write by VID:PID") << "three" << none << QStringList{"write", "--device", "152A:83F1", "abc"} << ok
+                                      << h3 << "";
+    QTest::newRow("write by the VID:PID of two writes none")
+        << "three" << none << QStringList{"write", "--device", "152a:83f0", "abc"} << usage << none
+        << "'152a:83f0' matches 2 instruments";
     QTest::newRow("write, three and no --device") << "three" << none << QStringList{"write", "abc"} << usage << none
                                                   << "choose one with --device";
     QTest::newRow("write, none connected") << "none" << none << QStringList{"write", "--all", "abc"} << noInstrument
@@ -188,9 +212,9 @@ void TestCliRunner::listOutput()
     FakeLink link = makeRig(u"three"_s, {u"hidraw5:no-access"_s});
     const Run text = run(link, {"list"});
     QCOMPARE(text.out,
-             u"ZENOlite K41 (Serial=0815)\t/dev/hidraw3\tok\n"
-             "Tormel7 (Serial=A0042)\t/dev/hidraw4\tok\n"
-             "Tormel7\t/dev/hidraw5\tno access\n"_s);
+             u"ZENOlite K41 (Serial=0815)\t/dev/hidraw3\t152a:83f1\tok\n"
+             "Tormel7 (Serial=A0042)\t/dev/hidraw4\t152a:83f0\tok\n"
+             "Tormel7\t/dev/hidraw5\t152a:83f0\tno access\n"_s);
     // The fix can run over several lines, so it is not in the list.
     QCOMPARE(text.err, u"lydrano-address: no access to Tormel7\ninstall the udev rule, then plug the instrument in again\n"_s);
 
@@ -198,9 +222,9 @@ void TestCliRunner::listOutput()
     const QJsonArray instruments = json.object().value("instruments").toArray();
     QCOMPARE(instruments.size(), 3);
     QCOMPARE(instruments[0].toObject(), (QJsonObject{{"name", "ZENOlite K41 (Serial=0815)"}, {"serial", "0815"},
-                                                     {"node", "/dev/hidraw3"}, {"accessible", true}}));
+                                                     {"node", "/dev/hidraw3"}, {"vid_pid", "152a:83f1"}, {"accessible", true}}));
     QCOMPARE(instruments[2].toObject(),
-             (QJsonObject{{"name", "Tormel7"}, {"serial", ""}, {"node", "/dev/hidraw5"}, {"accessible", false},
+             (QJsonObject{{"name", "Tormel7"}, {"serial", ""}, {"node", "/dev/hidraw5"}, {"vid_pid", "152a:83f0"}, {"accessible", false},
                           {"fix", "install the udev rule, then plug the instrument in again"}}));
 }
 
@@ -292,6 +316,73 @@ void TestCliRunner::writeAllReportsEach()
                     "lydrano-address: Tormel7 (Serial=A0042): write failed: the instrument answered FF FF; the "
                     "instrument may hold the new lines: read it to see\n"_s);
     QCOMPARE(slot(link.at(u"/dev/hidraw5"_s), 0), u"abc"_s);
+}
+
+void TestCliRunner::writeAllAtOnce_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<int>("workers");     // worker links at once; 0: none
+    QTest::addColumn<QStringList>("before"); // "A < B": event A happened before event B
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("touched");
+
+    const QString zeno = u"ZENOlite K41 (Serial=0815)\t/dev/hidraw3\t"_s, tormel4 = u"Tormel7 (Serial=A0042)\t/dev/hidraw4\t"_s,
+                  tormel5 = u"Tormel7\t/dev/hidraw5\t"_s;
+    const QString allVerified = zeno + u"verified\n"_s + tormel4 + u"verified\n"_s + tormel5 + u"verified\n"_s;
+    const QStringList all{"/dev/hidraw3", "/dev/hidraw4", "/dev/hidraw5"};
+
+    QTest::newRow("the second write starts before the first ended")
+        << QStringList{"hidraw3:waits-for=write hidraw4"} << 8 << QStringList{"write hidraw4 < written hidraw3"}
+        << allVerified << QString() << 0 << all;
+    QTest::newRow("the last ends first: list order and the first failure's status kept")
+        << QStringList{"hidraw3:waits-for=written hidraw5", "hidraw3:write-fails", "hidraw4:waits-for=written hidraw5",
+                       "hidraw4:garbles"}
+        << 8 << QStringList{"written hidraw5 < written hidraw3", "written hidraw5 < written hidraw4"}
+        << zeno + u"failed\n"_s + tormel4 + u"not verified\n"_s + tormel5 + u"verified\n"_s
+        << u"lydrano-address: ZENOlite K41 (Serial=0815): write failed: the instrument answered FF FF; the instrument "
+           "may hold the new lines: read it to see\n"
+           "lydrano-address: Tormel7 (Serial=A0042): written, but the read-back differs on line 1\n"_s
+        << 6 << all;
+    // Two at once: the first is stopped after its data reports while the
+    // second writes; that one ends its write, its read-back takes the stop,
+    // and the third is not started.
+    QTest::newRow("a stop in the middle: those under way end, the rest are named")
+        << QStringList{"hidraw3:waits-for=write hidraw4", "hidraw3:raises-stop", "hidraw4:waits-for=stop"} << 2
+        << QStringList{"write hidraw4 < written hidraw3", "stop < written hidraw4"}
+        << zeno + u"stopped\n"_s + tormel4 + u"stopped\n"_s
+        << u"lydrano-address: ZENOlite K41 (Serial=0815): write stopped by Ctrl+C before the instrument acknowledged "
+           "it: it may hold the old lines or the new ones; read it to see\n"
+           "lydrano-address: Tormel7 (Serial=A0042): written and acknowledged, but Ctrl+C stopped the read-back: not "
+           "verified\n"
+           "lydrano-address: not written: Tormel7\n"_s
+        << 130 << QStringList{"/dev/hidraw3", "/dev/hidraw4"};
+    QTest::newRow("a link without workers: one after another")
+        << QStringList{} << 0 << QStringList{"written hidraw3 < write hidraw4", "written hidraw4 < write hidraw5"}
+        << allVerified << QString() << 0 << all;
+}
+
+// write --all on worker links: the fake's writes wait for each other's
+// events, which only writes at once can give (one after another, each wait
+// ends after 10 s and the order check fails).
+void TestCliRunner::writeAllAtOnce()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(int, workers);
+    QFETCH(QStringList, before);
+    FakeLink link = makeRig(u"three"_s, faults);
+    link.workersAtOnce = size_t(workers);
+    const Run r = run(link, {"write", "--all", "abc"});
+    const QStringList events = link.events();
+    for (const QString& pair : before) {
+        const qsizetype first = events.indexOf(pair.section(u" < "_s, 0, 0)), second = events.indexOf(pair.section(u" < "_s, 1));
+        QVERIFY2(first >= 0 && second > first, qPrintable(pair + u" in: "_s + events.join(u", "_s)));
+    }
+    QTEST(r.out, "out");
+    QTEST(r.err, "err");
+    QTEST(int(r.status), "status");
+    QTEST(link.touched(), "touched");
 }
 
 // Every refused line is named, with the rule, and no instrument is touched.
@@ -459,14 +550,114 @@ void TestCliRunner::outputToStandardOutput()
 void TestCliRunner::helpAndVersion()
 {
     FakeLink link = makeRig(u"one"_s);
-    const Run help = run(link, {"write", "--help"});
+    const Run help = run(link, {"help"});
     QCOMPARE(help.status, ExitStatus::Ok);
     QVERIFY(help.out.startsWith(u"Usage: lydrano-address COMMAND"_s));
     QVERIFY(help.out.contains(u"  7  written, but the read-back failed or differs\n"_s));
     QCOMPARE(help.err, QString());
+    QCOMPARE(run(link, {"--help"}).out, help.out);
+    const Run write = run(link, {"write", "--help"});
+    QCOMPARE(write.status, ExitStatus::Ok);
+    QVERIFY2(write.out.startsWith(u"Usage: lydrano-address write [--device SEL | --all]"_s), qPrintable(write.out));
+    QCOMPARE(run(link, {"help", "write"}).out, write.out);
+    const Run unknown = run(link, {"help", "frobnicate"});
+    QCOMPARE(unknown.status, ExitStatus::Usage);
+    QCOMPARE(unknown.out, QString());
     const Run version = run(link, {"--version"});
     QCOMPARE(version.out, u"lydrano-address 1.02\n"_s);
     QCOMPARE(link.touched(), QStringList());
+}
+
+// A command's help names exactly the options the command takes: each option
+// of the whole help is tried on the command line of that command (with no
+// instrument connected, so that nothing is read, written or saved).
+void TestCliRunner::commandHelpListsItsOptions_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("list") << "list";
+    QTest::newRow("read") << "read";
+    QTest::newRow("write") << "write";
+}
+
+void TestCliRunner::commandHelpListsItsOptions()
+{
+    QFETCH(QString, command);
+    FakeLink link = makeRig(u"none"_s);
+    const QRegularExpression longOption(u"--[a-z]+"_s);
+    QSet<QString> all, shown;
+    for (const QRegularExpressionMatch& m : longOption.globalMatch(run(link, {"help"}).out))
+        all.insert(m.captured());
+    for (const QRegularExpressionMatch& m : longOption.globalMatch(run(link, {"help", command}).out))
+        shown.insert(m.captured());
+    QVERIFY2(all.contains(u"--quiet"_s) && all.contains(u"--device"_s), qPrintable(QStringList(all.values()).join(u' ')));
+    for (const QString& option : all) {
+        if (option == u"--help" || option == u"--version")
+            continue;
+        const Run r = run(link, {command, option + u"=x"_s});
+        const bool taken = !r.err.contains(u"takes no option"_s);
+        QVERIFY2(taken == shown.contains(option), qPrintable(command + u' ' + option + u": "_s + r.err));
+    }
+    QVERIFY(shown.contains(u"--help"_s));
+}
+
+// -q: standard output stays empty; the status and the messages on standard
+// error are those without it.
+void TestCliRunner::quietLeavesOutResults_data()
+{
+    QTest::addColumn<QString>("rig");
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QStringList>("args"); // without -q
+    QTest::newRow("list") << "three" << QStringList{} << QStringList{"list"};
+    QTest::newRow("list, one without access") << "three" << QStringList{"hidraw5:no-access"} << QStringList{"list"};
+    QTest::newRow("list, none connected") << "none" << QStringList{} << QStringList{"list"};
+    QTest::newRow("read") << "one" << QStringList{} << QStringList{"read"};
+    QTest::newRow("read fails") << "one" << QStringList{"hidraw3:read-fails"} << QStringList{"read"};
+    QTest::newRow("write, verified") << "one" << QStringList{} << QStringList{"write", "abc"};
+    QTest::newRow("write --all, one fails") << "three" << QStringList{"hidraw4:write-fails"}
+                                            << QStringList{"write", "--all", "abc"};
+    QTest::newRow("write, several and none chosen") << "three" << QStringList{} << QStringList{"write", "abc"};
+}
+
+void TestCliRunner::quietLeavesOutResults()
+{
+    QFETCH(QString, rig);
+    QFETCH(QStringList, faults);
+    QFETCH(QStringList, args);
+    FakeLink loud = makeRig(rig, faults);
+    const Run without = run(loud, args);
+    FakeLink quiet = makeRig(rig, faults);
+    const Run with = run(quiet, QStringList(args) << u"-q"_s);
+    QCOMPARE(with.out, QString());
+    QCOMPARE(with.status, without.status);
+    QCOMPARE(with.err, without.err);
+    QCOMPARE(quiet.touched(), loud.touched());
+}
+
+// write --json: one object per instrument tried, in list order, with its
+// result, status and message; the messages still on standard error. A write
+// refused before any instrument gives an empty list.
+void TestCliRunner::writeJson()
+{
+    FakeLink link = makeRig(u"three"_s, {u"hidraw4:write-fails"_s, u"hidraw5:no-access"_s});
+    const Run r = run(link, {"write", "--all", "--json", "abc"});
+    QCOMPARE(r.status, ExitStatus::TransferFailed);
+    const QJsonArray results = QJsonDocument::fromJson(r.out.toUtf8()).object().value("results").toArray();
+    QCOMPARE(results.size(), 3);
+    QCOMPARE(results[0].toObject(), (QJsonObject{{"instrument", "ZENOlite K41 (Serial=0815)"}, {"node", "/dev/hidraw3"},
+                                                 {"vid_pid", "152a:83f1"}, {"result", "verified"}, {"status", 0}}));
+    QCOMPARE(results[1].toObject(),
+             (QJsonObject{{"instrument", "Tormel7 (Serial=A0042)"}, {"node", "/dev/hidraw4"}, {"vid_pid", "152a:83f0"},
+                          {"result", "failed"}, {"status", 6},
+                          {"message", "write failed: the instrument answered FF FF; the instrument may hold the new "
+                                      "lines: read it to see"}}));
+    QCOMPARE(results[2].toObject().value("result").toString(), u"no access"_s);
+    QCOMPARE(results[2].toObject().value("status").toInt(), 4);
+    QVERIFY2(r.err.contains(u"lydrano-address: Tormel7 (Serial=A0042): write failed"_s), qPrintable(r.err));
+
+    const Run refused = run(link, {"write", "--json", "--align", "right", QString(24, u'x')});
+    QCOMPARE(refused.status, ExitStatus::LineRefused);
+    QCOMPARE(QJsonDocument::fromJson(refused.out.toUtf8()).object(), (QJsonObject{{"results", QJsonArray{}}}));
+    QCOMPARE(link.at(u"/dev/hidraw3"_s).writes, 1);
 }
 
 void TestCliRunner::controlCharactersEscaped_data()
@@ -479,7 +670,7 @@ void TestCliRunner::controlCharactersEscaped_data()
 
     const QStringList none;
     const QString h = HostileShown;
-    QTest::newRow("list line") << "one" << none << QStringList{"list"} << h + "\t/dev/hidraw3\tok\n" << "";
+    QTest::newRow("list line") << "one" << none << QStringList{"list"} << h + "\t/dev/hidraw3\t152a:83f1\tok\n" << "";
     QTest::newRow("list, no access") << "one" << QStringList{"hidraw3:no-access"} << QStringList{"list"} << ""
                                      << "no access to " + h + "\n";
     QTest::newRow("read, instrument and stored line")
@@ -540,6 +731,10 @@ void TestCliRunner::jsonKeepsControlCharacters()
     const QJsonObject read = QJsonDocument::fromJson(run(link, {"read", "--json"}).out.toUtf8()).object();
     QCOMPARE(read.value("instrument").toString(), Hostile);
     QCOMPARE(read.value("lines").toArray().at(0).toString(), Hostile.mid(8));
+    const Run write = run(link, {"write", "--json", "abc"});
+    QVERIFY(!write.out.contains(u'\x1b'));
+    const QJsonArray results = QJsonDocument::fromJson(write.out.toUtf8()).object().value("results").toArray();
+    QCOMPARE(results.at(0).toObject().value("instrument").toString(), Hostile);
 }
 
 QTEST_APPLESS_MAIN(TestCliRunner)

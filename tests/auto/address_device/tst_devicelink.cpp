@@ -1,6 +1,7 @@
 // lydrano-address's commands on the device layer: the command runner over the
 // real DeviceLink, HidController and sim backend, against virtual instruments.
-// list, read, write with its read-back, --all with one instrument failing,
+// list, read, write with its read-back, --all with one instrument failing
+// (one after another, and at once on worker threads over shared views),
 // refused lines, instruments this user may not open, one that goes during a
 // read, and Ctrl+C (the stop query, and the real SIGINT handler last). The
 // pauses run on virtual time, so 300 busy polls take none.
@@ -16,7 +17,11 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -66,11 +71,19 @@ struct Run {
 // order, and the stop flag that Ctrl+C raises.
 class Rig {
 public:
-    Rig()
+    enum class Workers { None, Threads };
+    // Threads: write --all on worker links, each over a shared view of the
+    // sim backend; the writes whose data reports are under way are counted.
+    explicit Rig(Workers workers = Workers::None)
     {
         auto backend = std::make_unique<SimBackend>();
         sim_ = backend.get();
-        link = std::make_unique<DeviceLink>(std::move(backend), [this] { return stop; });
+        DeviceLink::BackendMaker views;
+        if (workers == Workers::Threads)
+            views = [this] { return sim_->sharedView(); };
+        link = std::make_unique<DeviceLink>(
+            std::move(backend), [this] { return stop.load(); }, [this](bool on) { sending += on ? 1 : -1; },
+            std::move(views));
     }
 
     SimInstrument& plug(SimDeviceSpec spec)
@@ -98,7 +111,8 @@ public:
         return true;
     }
 
-    bool stop = false;
+    std::atomic<bool> stop{false};
+    std::atomic<int> sending{0}; // writes whose data reports are under way
     std::unique_ptr<DeviceLink> link;
 
 private:
@@ -118,9 +132,11 @@ private slots:
     void listShowsInstrumentsOnly();
     void namesAsTheWindowLists();
     void readDecodesTheStoredLines();
+    void deviceByUsbIdOrNamePart();
     void writeStoresAndVerifies_data();
     void writeStoresAndVerifies();
     void writeAllGoesOnPastAFailure();
+    void writeAllAtOnce();
     void refusedLineOpensNothing();
     void accessRefused();
     void accessRefusedAtOpen();
@@ -146,9 +162,9 @@ void TestDeviceLink::listShowsInstrumentsOnly()
     rig.plug(tormel());
     const Run r = rig.run({u"list"_s});
     QCOMPARE(r.status, 0);
-    QCOMPARE(r.out, u"ZENOlite K41 (Serial=0815)\tsim:1\tok\n"
-                    "Tormel7 (Serial=A0042)\tsim:3\tok\n"
-                    "Tormel7 (Serial=L1)\tsim:2\tno access\n"_s);
+    QCOMPARE(r.out, u"ZENOlite K41 (Serial=0815)\tsim:1\t152a:83f1\tok\n"
+                    "Tormel7 (Serial=A0042)\tsim:3\t152a:83f0\tok\n"
+                    "Tormel7 (Serial=L1)\tsim:2\t152a:83f0\tno access\n"_s);
     QCOMPARE(r.err, u"lydrano-address: no access to Tormel7 (Serial=L1)\n"_s + accessFixText() + u'\n');
     QVERIFY(rig.allClosed());
 
@@ -197,6 +213,32 @@ void TestDeviceLink::readDecodesTheStoredLines()
     QCOMPARE(r.err, QString());
     QCOMPARE(zeno.model().receivedCount(), 3); // data report 0 and follow-ups 1 and 2
     QCOMPARE(zeno.model().received().front()[2], uint8_t(0x20));
+    QVERIFY(rig.allClosed());
+}
+
+// --device by the IDs the device reports and by a part of its name; two
+// instruments with the same IDs are named, and neither is opened.
+void TestDeviceLink::deviceByUsbIdOrNamePart()
+{
+    Rig rig;
+    SimInstrument& zeno = rig.plug(zenolite());
+    SimInstrument& tormelA = rig.plug(tormel());
+    SimInstrument& tormelB = rig.plug(tormel(u"B7"_s));
+    const Run byId = rig.run({u"read"_s, u"--device"_s, u"152A:83F1"_s});
+    QCOMPARE(byId.err, QString());
+    QVERIFY2(byId.out.startsWith(u"instrument: ZENOlite K41 (Serial=0815)\n"_s), qPrintable(byId.out));
+    const Run byPart = rig.run({u"read"_s, u"--device=serial=b7"_s});
+    QCOMPARE(byPart.err, QString());
+    QVERIFY2(byPart.out.startsWith(u"instrument: Tormel7 (Serial=B7)\n"_s), qPrintable(byPart.out));
+    QCOMPARE(zeno.model().receivedCount(), 3);
+    QCOMPARE(tormelB.model().receivedCount(), 3);
+
+    const Run shared = rig.run({u"write"_s, u"--device"_s, u"152a:83f0"_s, u"abc"_s});
+    QCOMPARE(shared.status, 2);
+    QCOMPARE(shared.err, u"lydrano-address: '152a:83f0' matches 2 instruments (Tormel7 (Serial=A0042) at sim:1, "
+                         "Tormel7 (Serial=B7) at sim:2); choose one with --device\n"_s);
+    QCOMPARE(tormelA.model().receivedCount(), 0);
+    QCOMPARE(tormelB.model().receivedCount(), 3);
     QVERIFY(rig.allClosed());
 }
 
@@ -257,6 +299,68 @@ void TestDeviceLink::writeAllGoesOnPastAFailure()
     QCOMPARE(slot(last.model().addressBlock(), 0), QByteArray("Q V T GmbH"));
     QCOMPARE(busy.model().fetchCount(), 3 * 300);
     QCOMPARE(busy.model().receivedCount(), 3); // no read-back of a failed write
+    QVERIFY(rig.allClosed());
+}
+
+// Where two threads both arrive, each waits for the other (at most 10 s, so
+// that writes one after another end all the same); the last to come counts
+// the writes whose data reports are under way then.
+class Meeting {
+public:
+    explicit Meeting(const std::atomic<int>& counted) : counted_(counted) {}
+    void arrive()
+    {
+        std::unique_lock lock(mutex_);
+        if (++arrived_ == 2) {
+            seen_ = counted_.load();
+            met_.notify_all();
+        }
+        met_.wait_for(lock, std::chrono::seconds(10), [&] { return arrived_ == 2; });
+    }
+    int seen() const { return seen_; }
+
+private:
+    const std::atomic<int>& counted_;
+    std::mutex mutex_;
+    std::condition_variable met_;
+    int arrived_ = 0;
+    int seen_ = -1;
+};
+
+// --all on worker threads: the first two instruments meet in their second
+// data report, each in its own write, so both writes' data reports are under
+// way at once; the third stays busy and fails. The results come in list
+// order, the status is the failure's, and every device is closed.
+void TestDeviceLink::writeAllAtOnce()
+{
+    Rig rig(Rig::Workers::Threads);
+    SimInstrument& first = rig.plug(zenolite());
+    SimInstrument& second = rig.plug(tormel());
+    SimInstrument& busy = rig.plug(tormel(u"B7"_s));
+    busy.model().faults().busyPolls = 1000;
+    Meeting meeting(rig.sending);
+    for (SimInstrument* at : {&first, &second}) {
+        at->device().onSetOutputReport = [at, &meeting, take = at->device().onSetOutputReport](std::span<const uint8_t> report) {
+            const bool taken = take(report);
+            if (at->model().receivedCount() == 2)
+                meeting.arrive();
+            return taken;
+        };
+    }
+    const Run r = rig.run({u"write"_s, u"--all"_s, u"Q V T GmbH"_s});
+    // The two that met, and the busy one when it was in its data reports then.
+    QVERIFY2(meeting.seen() >= 2, qPrintable(QString::number(meeting.seen())));
+    QCOMPARE(rig.sending.load(), 0);
+    QCOMPARE(r.status, 6);
+    QCOMPARE(r.out, u"ZENOlite K41 (Serial=0815)\tsim:0\tverified\n"
+                    "Tormel7 (Serial=A0042)\tsim:1\tverified\n"
+                    "Tormel7 (Serial=B7)\tsim:2\tfailed\n"_s);
+    QCOMPARE(r.err, u"lydrano-address: Tormel7 (Serial=B7): write failed: no answer after 300 polls; the "
+                    "instrument may hold the new lines: read it to see\n"_s);
+    QCOMPARE(slot(first.model().addressBlock(), 0), QByteArray("Q V T GmbH"));
+    QCOMPARE(slot(second.model().addressBlock(), 0), QByteArray("Q V T GmbH"));
+    QCOMPARE(second.model().receivedCount(), 6); // the write's three data reports, the read-back's three
+    QCOMPARE(busy.model().fetchCount(), 3 * 300);
     QVERIFY(rig.allClosed());
 }
 
@@ -409,6 +513,13 @@ void TestDeviceLink::ctrlCRaisesTheStop()
     std::raise(SIGTERM);
     QVERIFY(StopSignal::requested());
     QVERIFY(StopSignal::terminated());
+    // Two writes' data reports under way, one of them done: still under way.
+    StopSignal::sendingDataReports(true);
+    StopSignal::sendingDataReports(true);
+    StopSignal::sendingDataReports(false);
+    QCOMPARE(StopSignal::writesSending(), 1);
+    StopSignal::sendingDataReports(false);
+    QCOMPARE(StopSignal::writesSending(), 0);
     for (const int signal : {SIGINT, SIGTERM}) {
         const auto handler = std::signal(signal, SIG_DFL);
         QVERIFY(handler != SIG_DFL && handler != SIG_IGN);

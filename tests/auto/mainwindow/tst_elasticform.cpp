@@ -396,11 +396,16 @@ void tst_ElasticForm::indicatorsAndIconsFollowTheSmallerFactor()
     QVERIFY(!elastic.designIconSize(f.radio).isValid());
     QCOMPARE(f.radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, f.radio), designIndicator);
 
+    // Grown, an indicator keeps a pixel free above and below it in its button.
+    const auto grown = [&](double factor) {
+        return std::min(int(std::lround(designIndicator * factor)), std::max(designIndicator, f.radio->height() - 2));
+    };
     f.form.resize(1150, 1018); // factor 2 both ways
     elastic.relayout();
-    QCOMPARE(f.radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, f.radio), 2 * designIndicator);
-    QCOMPARE(f.radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, f.radio), 2 * designIndicator);
-    QVERIFY(f.radio->sizeHint().height() >= 2 * designIndicator);
+    QCOMPARE(f.radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, f.radio), grown(2.0));
+    QCOMPARE(f.radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, f.radio), grown(2.0));
+    QVERIFY(grown(2.0) > designIndicator);
+    QVERIFY(f.radio->sizeHint().height() >= grown(2.0));
     QVERIFY(f.radio->sizeHint().height() > designHint);
     QCOMPARE(f.tool->iconSize(), QSize(48, 48));
     QCOMPARE(f.tool->icon().pixmap(f.tool->iconSize()).size(), QSize(48, 48)); // drawn at that size, too
@@ -409,7 +414,7 @@ void tst_ElasticForm::indicatorsAndIconsFollowTheSmallerFactor()
     elastic.relayout();
     QCOMPARE(f.tool->iconSize(), QSize(36, 36));
     QCOMPARE(f.radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, f.radio),
-             int(std::lround(designIndicator * (763.0 / 509.0))));
+             grown(763.0 / 509.0));
     // Other metrics are the base style's.
     QCOMPARE(f.radio->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, f.radio),
              f.list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, f.list));

@@ -16,6 +16,7 @@ class tst_GroupBoxStyle : public QObject {
 private slots:
     void rects_data();
     void rects();
+    void frameRunsThroughTheTitle_data();
     void frameRunsThroughTheTitle();
 };
 
@@ -55,15 +56,24 @@ void tst_GroupBoxStyle::rects()
     QTEST(r.text, "text");
 }
 
+void tst_GroupBoxStyle::frameRunsThroughTheTitle_data()
+{
+    QTest::addColumn<int>("pixelSize"); // of the box's font
+    QTest::newRow("shrunk window, 8 px") << 8;
+    QTest::newRow("15 px") << 15;
+    QTest::newRow("grown window, 24 px") << 24;
+}
+
 // On a white panel: the frame line in the palette's mid colour on all four
-// sides, 0.5 em down (em: the application font's line, whatever the box's
-// font), interrupted by the title's white box; nothing above it.
+// sides, 0.5 em down (em: the line of the box's font, which a scaled window
+// scales), interrupted by the title's white box; nothing above it.
 void tst_GroupBoxStyle::frameRunsThroughTheTitle()
 {
+    QFETCH(int, pixelSize);
     GroupBoxStyle style;
     QGroupBox box(QStringLiteral("Alignment"));
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(15);
+    font.setPixelSize(pixelSize);
     box.setFont(font);
     box.setStyle(&style);
     box.resize(218, 79);
@@ -76,7 +86,7 @@ void tst_GroupBoxStyle::frameRunsThroughTheTitle()
     box.render(&image, {}, {}, QWidget::DrawChildren);
     box.setStyle(nullptr);
 
-    const int em = QFontMetrics(QApplication::font()).height();
+    const int em = QFontMetrics(font).height();
     const int line = int(std::lround(em * 0.5));
     const int indent = line;
     const int textWidth = QFontMetrics(font).size(Qt::TextShowMnemonic, box.title() + QLatin1Char(' ')).width();

@@ -12,6 +12,7 @@
 #include "app/ElasticForm.h"
 #include "app/FormLydranoAdresse.h"
 #include "app/GroupBoxStyle.h"
+#include "app/LayoutPalette.h"
 #include "app/Pictures.h"
 #include "hid/HIDReader.h"
 #include "hid/link/MessagePump.h"
@@ -27,7 +28,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -250,7 +250,6 @@ private slots:
     void currentDeviceGone();
     void instrumentsThatCannotBeOpened_data();
     void instrumentsThatCannotBeOpened();
-    void accessFixIsTheReadmes();
     void minimumSize();
 
     void closingEndsTheProgram_data();
@@ -280,7 +279,7 @@ void tst_MainWindow::formLayout_data()
     row("Paneltext", "TLydrano", {1, 37, 568, 468}, {});
     row("GroupBox1", "Paneltext", {11, 0, 278, 139}, {});
     row("Image1", "GroupBox1", {8, 12, 175, 116}, {});
-    row("Text_Datum", "GroupBox1", {176, 16, 81, 13}, dashes);
+    row("Text_Datum", "GroupBox1", {163, 16, 94, 13}, dashes);
     row("GroupBox4", "Paneltext", {300, 1, 253, 456}, QStringLiteral("Address Printout"));
     row("Adresse1", "GroupBox4", {19, 129, 218, 23}, QStringLiteral("       Q V T GmbH"));
     row("Adresse2", "GroupBox4", {19, 166, 218, 23}, QStringLiteral("      Lindenweg 27"));
@@ -290,10 +289,10 @@ void tst_MainWindow::formLayout_data()
     row("Adresse_lesen", "GroupBox4", {19, 20, 218, 29}, QStringLiteral("Device => PC"));
     row("Adresse_schreiben", "GroupBox4", {19, 54, 218, 28}, QStringLiteral("PC => Device"));
     row("Ausrichtung", "GroupBox4", {19, 370, 218, 79}, QStringLiteral("Alignment"));
-    row("Linksbuendig", "GroupBox4", {26, 384, 103, 14}, QStringLiteral("Left"));
-    row("Eingerueckt", "GroupBox4", {142, 384, 91, 14}, QStringLiteral("Indented"));
-    row("Zentriert", "GroupBox4", {141, 418, 84, 14}, QStringLiteral("Center"));
-    row("Rechtsbuendig", "GroupBox4", {26, 418, 103, 14}, QStringLiteral("Right"));
+    row("Linksbuendig", "Ausrichtung", {7, 14, 103, 14}, QStringLiteral("Left"));
+    row("Eingerueckt", "Ausrichtung", {123, 14, 91, 14}, QStringLiteral("Indented"));
+    row("Zentriert", "Ausrichtung", {122, 48, 84, 14}, QStringLiteral("Center"));
+    row("Rechtsbuendig", "Ausrichtung", {7, 48, 103, 14}, QStringLiteral("Right"));
     row("ButtonAbbruch", "GroupBox4", {19, 86, 218, 28}, QStringLiteral("Cancel"));
     row("Button1", "GroupBox4", {19, 318, 94, 28}, QStringLiteral("empty"));
     row("Button2", "GroupBox4", {131, 318, 94, 28}, QStringLiteral("QVT"));
@@ -365,10 +364,10 @@ void tst_MainWindow::formSettings()
     QCOMPARE(ui->SpeedButtonExit->toolTip(), QStringLiteral("Exit Programm"));
     QCOMPARE(ui->SpeedButtonExit->focusPolicy(), Qt::NoFocus);
     QVERIFY(ui->Text_Datum->alignment() & Qt::AlignRight);
-    // The panel is white; the controls on it keep the application's colours.
+    // The panel is white; the controls on it have the layout's colours.
     QCOMPARE(ui->Paneltext->grab().toImage().pixelColor(ui->Paneltext->width() / 2, ui->Paneltext->height() - 5),
              QColor(Qt::white));
-    QCOMPARE(ui->Adresse_lesen->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+    QCOMPARE(ui->Adresse_lesen->palette().color(QPalette::Window), layoutPalette().color(QPalette::Window));
 
     // Fonts in pixels at design size; the edits line blanks up only in a fixed pitch.
     const auto px = [&](QWidget* w) { return window.ElasticForm1->designPixelSize(w); };
@@ -717,20 +716,9 @@ void tst_MainWindow::instrumentsThatCannotBeOpened_data()
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QStringList>("listed");
 
-    // What gives access: a program that holds the instrument on Windows,
-    // the udev rule on Linux.
-#ifdef Q_OS_WIN
-    const QString fix = QStringLiteral(
-        "Another program is using the instrument. Close that program (another instrument program, "
-        "or a second copy of this one), then unplug the instrument and plug it in again.");
-#else
-    const QString fix = QStringLiteral(
-        "The udev rule 60-lydrano-instruments.rules gives the instruments to the desktop user. "
-        "The package installs it; from the source folder, once built:\n\n"
-        "sudo install -m 644 build/packaging/linux/60-lydrano-instruments.rules /etc/udev/rules.d/\n"
-        "sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"
-        "Then unplug the instrument and plug it in again.");
-#endif
+    // The access text depends on where this program and the udev rule are
+    // (tst_udevaccess has its cases); the box carries it whole.
+    const QString fix = accessFixText();
     const SimDeviceSpec tormel = instrumentSpec(QStringLiteral("Tormel7"), QStringLiteral("0042"));
     const SimDeviceSpec zeno = instrumentSpec(QStringLiteral("ZENOlite"));
 
@@ -816,21 +804,6 @@ void tst_MainWindow::instrumentsThatCannotBeOpened()
     QCOMPARE(HID_Unit->DevListBox->count(), devices.size());
     if (instruments > 0)
         QCOMPARE(answerer.seen.size(), before);
-}
-
-// The fix the box gives is the README's, word for word.
-void tst_MainWindow::accessFixIsTheReadmes()
-{
-#ifndef Q_OS_LINUX
-    QSKIP("the fix names commands on Linux only");
-#endif
-    QFile readme(QStringLiteral(LYDRANO_SOURCE_DIR "/README.md"));
-    QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QString text = QString::fromUtf8(readme.readAll());
-    const QStringList commands = accessFixText().split(u'\n').filter(QRegularExpression(QStringLiteral("^sudo ")));
-    QCOMPARE(commands.size(), 2);
-    for (const QString& command : commands)
-        QVERIFY2(text.contains(u'\n' + command + u'\n'), qPrintable(command));
 }
 
 // The window starts at the design size scaled to the screen (the offscreen

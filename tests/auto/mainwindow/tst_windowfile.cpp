@@ -6,7 +6,9 @@
 // a long file) without freezing the window; a line the file cannot hold is
 // refused before anything is written, and a save that fails (a full disk)
 // keeps the old file; a cancelled dialog does nothing; Ctrl+Alt+D still
-// opens the HID window.
+// opens the HID window. The real dialog starts in the documents folder,
+// then in the folder used last, adds .txt, and leaves no settings file; a
+// save is confirmed by a tooltip, the status label untouched.
 
 #include "tests/auto/address_fixture/FileSizeLimit.h"
 #include "tests/auto/address_fixture/WindowFixture.h"
@@ -18,6 +20,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QSettings>
+#include <QToolTip>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -78,6 +84,7 @@ private slots:
     void contextMenuOffersOpenAndSave();
     void ctrlAltDStillOpensHidWindow();
     void savedFileOpensToSameEdits();
+    void realDialogFolderSuffixAndNoSettings();
 
 private:
     // Ctrl+O or Ctrl+S with the focus on `focus` (the window when null),
@@ -312,9 +319,13 @@ void tst_WindowFile::contextMenuOffersOpenAndSave()
     QVERIFY(target);
     QStringList items;
     QStringList keys;
+    QStringList tips;
+    bool tipsShown = false;
     whenever([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        tipsShown = menu->toolTipsVisible();
         for (QAction* action : menu->actions()) {
+            tips.append(action->toolTip());
             items.append(action->text());
             keys.append(action->isShortcutVisibleInContextMenu() ? action->shortcut().toString() : u"(hidden)"_s);
         }
@@ -330,6 +341,9 @@ void tst_WindowFile::contextMenuOffersOpenAndSave()
     QApplication::sendEvent(target, &event); // returns when the menu is closed
     QCOMPARE(items, (QStringList{u"Open header..."_s, u"Save header..."_s}));
     QCOMPARE(keys, (QStringList{u"Ctrl+O"_s, u"Ctrl+S"_s}));
+    QVERIFY(tipsShown);
+    QCOMPARE(tips.size(), 2);
+    QVERIFY2(tips[0].contains(u"Ctrl+O"_s) && tips[1].contains(u"Ctrl+S"_s), qPrintable(tips.join(u" | "_s)));
     QCOMPARE(asked, QList{HeaderFileDialog::Save});
     QCOMPARE(readFile(answer).split('\n').value(1), SampleLines[1].toUtf8());
 }
@@ -368,6 +382,53 @@ void tst_WindowFile::savedFileOpensToSameEdits()
     QVERIFY(std::holds_alternative<AddrLineTexts>(parsed));
     for (int i = 0; i < AddrLineCount; ++i)
         QCOMPARE(std::get<AddrLineTexts>(parsed)[i], Ansi1252::fromUnicode(SampleLines[i]));
+}
+
+// The real file dialog: Save starts in the documents folder and gives a name
+// typed without a suffix .txt; the next dialog starts in the folder used;
+// nothing is written to the user's settings. The save is confirmed by a
+// tooltip; the status label keeps its text.
+void tst_WindowFile::realDialogFolderSuffixAndNoSettings()
+{
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    const QString documents = dir().filePath(u"Documents"_s);
+    QVERIFY(QDir().mkpath(documents + u"/sub"_s) && QDir().mkpath(dir().filePath(u"config"_s)));
+    qputenv("HOME", dir().path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", dir().filePath(u"config"_s).toLocal8Bit());
+    // Where the user's settings would go.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir().filePath(u"config"_s));
+    ChooseHeaderFile = chooseHeaderFileByDialog;
+    QStringList startedIn;
+    const auto onDialog = [&](const std::function<void(QFileDialog*)>& answerDialog) {
+        whenever([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, [&, answerDialog] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            startedIn << dialog->directory().absolutePath();
+            answerDialog(dialog);
+        });
+    };
+    f->setEdits(SampleLines);
+    const QString status = f->ui().Status->text();
+    onDialog([](QFileDialog* d) {
+        d->selectFile(u"sub/header"_s);
+        static_cast<QDialog*>(d)->accept(); // as the dialog's Save button
+    });
+    Lydrano->SaveHeader->trigger(); // returns when the dialog is closed
+    const QString saved = documents + u"/sub/header.txt"_s;
+    QCOMPARE(readFile(saved).split('\n').value(1), SampleLines[1].toUtf8());
+    QVERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().contains(QDir::toNativeSeparators(saved)), qPrintable(QToolTip::text()));
+    QCOMPARE(f->ui().Status->text(), status);
+
+    onDialog([](QFileDialog* d) { d->reject(); });
+    Lydrano->OpenHeader->trigger();
+    QCOMPARE(startedIn, (QStringList{documents, documents + u"/sub"_s}));
+    QCOMPARE(f->edits(), SampleLines); // the cancelled Open changed nothing
+
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", config);
+    QCOMPARE(QDir(dir().filePath(u"config"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(!QFileInfo::exists(dir().filePath(u".config"_s)));
 }
 
 QTEST_MAIN(tst_WindowFile)

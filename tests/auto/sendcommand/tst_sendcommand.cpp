@@ -630,10 +630,15 @@ void tst_SendCommand::msecDelayHandlesEvents_data()
     QTest::addColumn<int>("ms");
     QTest::addColumn<int>("timerMs");
     QTest::addColumn<bool>("inQueuedCall"); // the wait runs in a queued call made before the queued event
-    QTest::newRow("0 ms: one pass handles what is queued") << 0 << -1 << false;
-    QTest::newRow("30 ms: queued events and a timer at 10 ms") << 30 << 10 << false;
-    QTest::newRow("0 ms in a queued call: the call queued after it") << 0 << -1 << true;
-    QTest::newRow("30 ms in a queued call: the call queued after it") << 30 << -1 << true;
+    QTest::addColumn<int>("nestedMs"); // the timer's handler waits this long itself (-1: not at all)
+    QTest::newRow("0 ms: one pass handles what is queued") << 0 << -1 << false << -1;
+    QTest::newRow("30 ms: queued events and a timer at 10 ms") << 30 << 10 << false << -1;
+    QTest::newRow("0 ms in a queued call: the call queued after it") << 0 << -1 << true << -1;
+    QTest::newRow("30 ms in a queued call: the call queued after it") << 30 << -1 << true << -1;
+    // The inner wait's wake-up comes before the outer one's deadline.
+    QTest::newRow("30 ms with a 5 ms wait nested at 10 ms: both last their time") << 30 << 10 << false << 5;
+    // The outer wait's deadline passes while the inner one still runs.
+    QTest::newRow("30 ms with a 40 ms wait nested at 10 ms: both last their time") << 30 << 10 << false << 40;
 }
 
 void tst_SendCommand::msecDelayHandlesEvents()
@@ -641,10 +646,12 @@ void tst_SendCommand::msecDelayHandlesEvents()
     QFETCH(int, ms);
     QFETCH(int, timerMs);
     QFETCH(bool, inQueuedCall);
+    QFETCH(int, nestedMs);
     virtualTime_.reset(); // this one waits for real
     Rig rig;
     bool queued = false;
     bool timer = false;
+    qint64 nestedWaitedMs = -1;
     bool queuedAtEnd = false;
     qint64 waitedMs = -1;
     const auto wait = [&] {
@@ -658,7 +665,15 @@ void tst_SendCommand::msecDelayHandlesEvents()
         QMetaObject::invokeMethod(rig.unit.get(), wait, Qt::QueuedConnection);
     QMetaObject::invokeMethod(rig.unit.get(), [&] { queued = true; }, Qt::QueuedConnection);
     if (timerMs >= 0)
-        QTimer::singleShot(timerMs, rig.unit.get(), [&] { timer = true; });
+        QTimer::singleShot(timerMs, rig.unit.get(), [&] {
+            timer = true;
+            if (nestedMs >= 0) {
+                QElapsedTimer elapsed;
+                elapsed.start();
+                rig.unit->MSecDelay(uint16_t(nestedMs));
+                nestedWaitedMs = elapsed.elapsed();
+            }
+        });
     if (inQueuedCall)
         QTRY_VERIFY(waitedMs >= 0);
     else
@@ -667,6 +682,8 @@ void tst_SendCommand::msecDelayHandlesEvents()
     QVERIFY(waitedMs >= ms); // more than ms have passed at the end
     if (timerMs >= 0)
         QVERIFY(timer);
+    if (nestedMs >= 0)
+        QVERIFY(nestedWaitedMs >= nestedMs);
 }
 
 void tst_SendCommand::busyGivesUpAfter300Polls()

@@ -10,6 +10,7 @@
 #include "app/Application.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QTest>
@@ -168,10 +169,12 @@ void tst_Transfer::readShowsTheLines()
 
     QTest::mouseClick(f->ui().Adresse_lesen, Qt::LeftButton);
 
-    // The time of the answer, in the user's long time format.
+    // The time of the answer, in the user's long time format less the zone.
+    const QString zone = QDateTime::currentDateTime().timeZoneAbbreviation();
     QStringList times;
     for (QTime t = before.addSecs(-1); t <= QTime::currentTime().addSecs(1); t = t.addSecs(1))
-        times << QLocale::system().toString(t, QLocale::LongFormat);
+        times << QLocale::system().toString(t, QLocale::LongFormat).remove(zone).trimmed();
+    QVERIFY(!zone.isEmpty() && !f->ui().Text_Datum->text().contains(zone));
     QVERIFY2(times.contains(f->ui().Text_Datum->text()), qPrintable(f->ui().Text_Datum->text()));
 
     QCOMPARE(f->ui().Status->text(), u" OK "_s);

@@ -1,0 +1,57 @@
+#include "tools/lydrano-address/InstrumentChoice.h"
+
+#include <QRegularExpression>
+
+#include <functional>
+#include <optional>
+
+namespace InstrumentChoice {
+namespace {
+
+std::optional<std::pair<uint16_t, uint16_t>> parseUsbId(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9A-Fa-f]{4}):([0-9A-Fa-f]{4})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return std::pair{uint16_t(m.captured(1).toUInt(nullptr, 16)), uint16_t(m.captured(2).toUInt(nullptr, 16))};
+}
+
+std::vector<InstrumentEntry> those(const std::vector<InstrumentEntry>& present,
+                                   const std::function<bool(const InstrumentEntry&)>& picks)
+{
+    std::vector<InstrumentEntry> out;
+    for (const InstrumentEntry& i : present) {
+        if (picks(i))
+            out.push_back(i);
+    }
+    return out;
+}
+
+} // namespace
+
+QString usbId(uint16_t vendorId, uint16_t productId)
+{
+    return QStringLiteral("%1:%2").arg(vendorId, 4, 16, QChar(u'0')).arg(productId, 4, 16, QChar(u'0'));
+}
+
+std::vector<InstrumentEntry> matching(const std::vector<InstrumentEntry>& present, const QString& selector)
+{
+    if (selector.isEmpty())
+        return {};
+    std::vector<InstrumentEntry> found = those(present, [&](const InstrumentEntry& i) {
+        return i.name == selector || (!i.serial.isEmpty() && i.serial == selector) || i.node == selector;
+    });
+    if (!found.empty())
+        return found;
+    if (const auto ids = parseUsbId(selector)) {
+        found = those(present, [&](const InstrumentEntry& i) {
+            return i.vendorId == ids->first && i.productId == ids->second;
+        });
+        if (!found.empty())
+            return found;
+    }
+    return those(present, [&](const InstrumentEntry& i) { return i.name.contains(selector, Qt::CaseInsensitive); });
+}
+
+} // namespace InstrumentChoice
