@@ -4,7 +4,6 @@
 
 #include "hid/HIDReader.h"
 
-#include "hid/link/DeviceDisplayName.h"
 #include "hid/protocol/Reports.h"
 #include "ui_HIDReader.h"
 
@@ -201,11 +200,6 @@ void THID_Unit::fillList()
         if (!opened(row)) // a device that could not be opened: shown, not selectable
             item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
     }
-}
-
-QString THID_Unit::DeviceDisplayName(const HidDevice& device) const
-{
-    return deviceDisplayName(device.vendorId(), device.productId(), device.productName(), device.serialNumber());
 }
 
 bool THID_Unit::SelectDevice(const QString& name)

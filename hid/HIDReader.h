@@ -78,8 +78,8 @@ public:
     lydrano::ZeroedPages Frame{FrameSize};
 
     // Registry. MatchingDevices, UnopenedInstruments (which the main window
-    // names when it has no instrument to offer), CurrentDevice, deviceAt and
-    // ReleaseDevice are the registry's.
+    // names when it has no instrument to offer), CurrentDevice, deviceAt,
+    // DeviceDisplayName and ReleaseDevice are the registry's.
 
     // Rebuilds the listing and DevListBox from the devices the controller
     // hands out, then raises OnChangeList. Devices present that could not be
@@ -89,8 +89,6 @@ public:
     // raised first and CurrentDevice becomes none. Run by the controller's
     // change notification and called directly.
     void HidCtlDeviceChange(QObject* Sender);
-    // The listing name of a device (see DeviceDisplayName.h).
-    QString DeviceDisplayName(const hidplatform::HidDevice& device) const;
     // Makes the first DevListBox item whose text equals name exactly the
     // selected item and the current device; false (and nothing changed) when
     // no item carries that name.
@@ -106,9 +104,10 @@ public:
     // Command exchange: carries command and the first 2 x words bytes of
     // payload to CurrentDevice and hands the answer over through OnData.
     // Its pauses are the pacing wait (MSecDelay), or those of the caller's
-    // waiter, which may also stop it: asked before every output report and
-    // after every pause, once it answers true the exchange sends nothing more
-    // and ends as failed (error frame of length 6, OnData).
+    // waiter, which may also stop it where the exchange takes a stop (before
+    // data report 0, or once the last data report is out: Waiter.h); once it
+    // answers true the exchange sends nothing more and ends as failed (error
+    // frame of length 6, OnData).
     void SendCommand(uint16_t command, std::span<const uint8_t> payload, uint16_t words);
     void SendCommand(uint16_t command, std::span<const uint8_t> payload, uint16_t words,
                      hidlink::Waiter& waiter);

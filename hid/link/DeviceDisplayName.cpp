@@ -12,22 +12,26 @@ QString toCodePageText(const QString& text)
     return Ansi1252::toUnicode(Ansi1252::fromUnicode(text));
 }
 
-// At least four hex digits, zero-padded, A to F in upper case: 0x45B -> "045B".
-QString hex4(uint16_t value)
+} // namespace
+
+QString hexWord(uint16_t value)
 {
     return QString::number(value, 16).toUpper().rightJustified(4, u'0');
 }
-
-} // namespace
 
 QString deviceDisplayName(uint16_t vendorId, uint16_t productId, const QString& product, const QString& serial)
 {
     QString name = !product.isEmpty()
         ? toCodePageText(product)
-        : QStringLiteral("Device VID=%1 PID=%2").arg(hex4(vendorId), hex4(productId));
+        : QStringLiteral("Device VID=%1 PID=%2").arg(hexWord(vendorId), hexWord(productId));
     if (!serial.isEmpty())
         name += QStringLiteral(" (Serial=%1)").arg(toCodePageText(serial));
     return name;
+}
+
+QString deviceDisplayName(const hidplatform::DeviceInfo& info)
+{
+    return deviceDisplayName(info.vendorId, info.productId, info.product, info.serial);
 }
 
 QString unopenedItemText(const QString& name, hidplatform::OpenFailure failure)

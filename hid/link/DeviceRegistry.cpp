@@ -1,7 +1,6 @@
 #include "hid/link/DeviceRegistry.h"
 
 #include "hid/link/DeviceDisplayName.h"
-#include "hid/protocol/InstrumentIds.h"
 
 #include <utility>
 
@@ -13,11 +12,6 @@ using hidplatform::HidDevice;
 
 // Input reports the driver keeps for each listed device, on each of its handles.
 constexpr int InputQueueLength = 128;
-
-QString displayName(const HidDevice& device)
-{
-    return deviceDisplayName(device.vendorId(), device.productId(), device.productName(), device.serialNumber());
-}
 
 } // namespace
 
@@ -62,15 +56,28 @@ void DeviceRegistry::rebuild()
     destroyDeviceObjects();
     texts_.clear();
 
-    while (std::unique_ptr<HidDevice> device = HidCtl->checkOutNext()) {
-        texts_.append(displayName(*device));
-        if (isInstrument(device->vendorId(), device->productId()))
-            MatchingDevices.append(texts_.back());
-        device->setNumInputBuffers(InputQueueLength);
-        device->setNumOverlappedBuffers(InputQueueLength);
-        devices_.push_back(std::move(device)); // the object of the row of the same number
+    DeviceListing listing(*HidCtl);
+    while (std::optional<ListedDevice> row = listing.next()) {
+        if (row->device)
+            takeIn(std::move(row->device), row->instrument());
+        else
+            listUnopened(*row);
     }
-    listUnopenedDevices();
+}
+
+QString DeviceRegistry::DeviceDisplayName(const HidDevice& device)
+{
+    return deviceDisplayName(deviceInfo(device));
+}
+
+void DeviceRegistry::takeIn(std::unique_ptr<HidDevice> device, bool instrument)
+{
+    texts_.append(DeviceDisplayName(*device));
+    if (instrument)
+        MatchingDevices.append(texts_.back());
+    device->setNumInputBuffers(InputQueueLength);
+    device->setNumOverlappedBuffers(InputQueueLength);
+    devices_.push_back(std::move(device)); // the object of the row of the same number
 }
 
 HidDevice* DeviceRegistry::deviceAt(int row) const
@@ -99,15 +106,12 @@ void DeviceRegistry::setReportHandler(HidDevice::DataHandler handler)
 // A device that is there but could not be opened (on Linux mostly a hidraw
 // node this user has no access to) is listed, marked, rather than left out:
 // the tester would otherwise hide the very device the user is looking for.
-void DeviceRegistry::listUnopenedDevices()
+void DeviceRegistry::listUnopened(const ListedDevice& row)
 {
-    for (const auto& refused : HidCtl->refusedDevices()) {
-        const hidplatform::DeviceInfo& info = refused.info;
-        const QString name = deviceDisplayName(info.vendorId, info.productId, info.product, info.serial);
-        texts_.append(unopenedItemText(name, refused.failure));
-        if (isInstrument(info.vendorId, info.productId))
-            UnopenedInstruments.append({name, refused.failure});
-    }
+    const QString name = deviceDisplayName(row.info);
+    texts_.append(unopenedItemText(name, row.failure));
+    if (row.instrument())
+        UnopenedInstruments.append({name, row.failure});
 }
 
 void DeviceRegistry::destroyDeviceObjects()

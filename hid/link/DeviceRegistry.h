@@ -17,6 +17,7 @@
 //
 // All members are used on the main thread.
 
+#include "hid/link/DeviceListing.h"
 #include "hid/platform/HidController.h"
 
 #include <QList>
@@ -62,6 +63,9 @@ public:
     // Gives back every device object, then lists what the controller hands
     // out (input queues of 128 reports) and the devices it could not open.
     void rebuild();
+    // The listing name of a device object (DeviceDisplayName.h), as the
+    // rebuild names the rows.
+    static QString DeviceDisplayName(const hidplatform::HidDevice& device);
 
     int rowCount() const { return static_cast<int>(texts_.size()); }
     const QStringList& rowTexts() const { return texts_; }
@@ -91,7 +95,8 @@ public:
 
 private:
     void destroyDeviceObjects();
-    void listUnopenedDevices();
+    void takeIn(std::unique_ptr<hidplatform::HidDevice> device, bool instrument);
+    void listUnopened(const ListedDevice& row);
 
     std::unique_ptr<hidplatform::HidController> controller_;
     std::vector<std::unique_ptr<hidplatform::HidDevice>> devices_; // rows 0 .. size-1

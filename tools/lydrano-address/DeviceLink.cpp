@@ -2,9 +2,9 @@
 
 #include "hid/link/AccessFix.h"
 #include "hid/link/DeviceDisplayName.h"
+#include "hid/link/DeviceListing.h"
 #include "hid/link/Exchange.h"
 #include "hid/platform/HidController.h"
-#include "hid/protocol/InstrumentIds.h"
 #include "hid/protocol/ResponseFrame.h"
 
 #include <array>
@@ -20,7 +20,7 @@ using Devices = std::vector<std::unique_ptr<HidDevice>>;
 InstrumentEntry entryOf(const hidplatform::DeviceInfo& info, bool accessible)
 {
     InstrumentEntry e;
-    e.name = deviceDisplayName(info.vendorId, info.productId, info.product, info.serial);
+    e.name = deviceDisplayName(info);
     e.serial = info.serial;
     e.node = QString::fromStdString(info.path);
     e.vendorId = info.vendorId;
@@ -31,14 +31,9 @@ InstrumentEntry entryOf(const hidplatform::DeviceInfo& info, bool accessible)
     return e;
 }
 
-hidplatform::DeviceInfo infoOf(const HidDevice& d)
+bool sameInstrument(const hidlink::ListedDevice& row, const InstrumentEntry& instrument)
 {
-    return {d.path(), d.vendorId(), d.productId(), d.productName(), d.serialNumber(), {}};
-}
-
-bool sameInstrument(const hidplatform::DeviceInfo& info, const InstrumentEntry& instrument)
-{
-    return QString::fromStdString(info.path) == instrument.node && isInstrument(info.vendorId, info.productId);
+    return QString::fromStdString(row.info.path) == instrument.node && row.instrument();
 }
 
 QString failureText(hidlink::Failure failure)
@@ -125,14 +120,13 @@ std::vector<InstrumentEntry> DeviceLink::list()
     controller_->rescan();
     Devices opened;
     std::vector<InstrumentEntry> entries;
-    while (std::unique_ptr<HidDevice> device = controller_->checkOutNext()) {
-        if (isInstrument(device->vendorId(), device->productId()))
-            entries.push_back(entryOf(infoOf(*device), device->readWrite()));
-        opened.push_back(std::move(device)); // given back after the whole scan, as the window does
-    }
-    for (const auto& refused : controller_->refusedDevices()) {
-        if (isInstrument(refused.info.vendorId, refused.info.productId))
-            entries.push_back(entryOf(refused.info, refused.failure != OpenFailure::AccessDenied));
+    hidlink::DeviceListing listing(*controller_);
+    while (std::optional<hidlink::ListedDevice> row = listing.next()) {
+        if (row->instrument())
+            entries.push_back(entryOf(row->info, row->device ? row->device->readWrite()
+                                                             : row->failure != OpenFailure::AccessDenied));
+        if (row->device)
+            opened.push_back(std::move(row->device)); // given back after the whole scan, as the window does
     }
     return entries;
 }
@@ -141,21 +135,21 @@ DeviceLink::Opened DeviceLink::open(const InstrumentEntry& instrument)
 {
     controller_->rescan();
     Devices before; // given back when this returns
-    while (std::unique_ptr<HidDevice> device = controller_->checkOutNext()) {
-        if (!sameInstrument(infoOf(*device), instrument)) {
-            before.push_back(std::move(device));
+    hidlink::DeviceListing listing(*controller_);
+    while (std::optional<hidlink::ListedDevice> row = listing.next()) {
+        if (!sameInstrument(*row, instrument)) {
+            if (row->device)
+                before.push_back(std::move(row->device));
             continue;
         }
-        if (!device->readWrite())
+        if (!row->device) {
+            if (row->failure == OpenFailure::AccessDenied)
+                return {nullptr, LinkStatus::AccessRefused, QStringLiteral("this user may not open it")};
+            return {nullptr, LinkStatus::Failed, QStringLiteral("it could not be opened")};
+        }
+        if (!row->device->readWrite())
             return {nullptr, LinkStatus::AccessRefused, QStringLiteral("opened without read and write access")};
-        return {std::move(device), LinkStatus::Ok, {}};
-    }
-    for (const auto& refused : controller_->refusedDevices()) {
-        if (!sameInstrument(refused.info, instrument))
-            continue;
-        if (refused.failure == OpenFailure::AccessDenied)
-            return {nullptr, LinkStatus::AccessRefused, QStringLiteral("this user may not open it")};
-        return {nullptr, LinkStatus::Failed, QStringLiteral("it could not be opened")};
+        return {std::move(row->device), LinkStatus::Ok, {}};
     }
     return {nullptr, LinkStatus::Failed, QStringLiteral("it is no longer connected at %1").arg(instrument.node)};
 }
@@ -217,8 +211,7 @@ WriteResult DeviceLink::write(const InstrumentEntry& instrument, const WritePayl
     const uint16_t echo = uint16_t(r.frame[0] << 8 | r.frame[1]);
     if (echo != hidprotocol::CMD_WRITE_ADDRESS)
         return {LinkStatus::Failed,
-                QStringLiteral("the answer echoes 0x%1, not 0x0121")
-                    .arg(QString::number(echo, 16).toUpper().rightJustified(4, u'0')),
+                QStringLiteral("the answer echoes 0x%1, not 0x0121").arg(hexWord(echo)),
                 reached};
     return {LinkStatus::Ok, {}, reached};
 }

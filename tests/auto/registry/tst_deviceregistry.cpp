@@ -1,8 +1,10 @@
 // The device registry of the device link on its own, without a window (this
-// test links neither Widgets nor the windows): the rebuild decision, the
-// listing and the selection by name, and a rebuild among many devices whose
-// readers all run, on the sim backend.
+// test links neither Widgets nor the windows): the listing walk it shares
+// with lydrano-address, the rebuild decision, the listing and the selection
+// by name, and a rebuild among many devices whose readers all run, on the
+// sim backend.
 
+#include "hid/link/DeviceListing.h"
 #include "hid/link/DeviceRegistry.h"
 #include "hid/platform/sim/SimBackend.h"
 #include "tests/auto/hidcontroller/SimRig.h"
@@ -31,6 +33,27 @@ SimDeviceSpec mouse()
     return {.vendorId = 0x046D, .productId = 0xC077, .product = "Mouse"};
 }
 
+// "Mouse" is no instrument; "name:denied" and "name:other" cannot be opened.
+SimDeviceSpec described(const QString& description)
+{
+    const QStringList parts = description.split(u':');
+    SimDeviceSpec spec = parts[0] == "Mouse" ? mouse() : instrument("");
+    spec.product = parts[0];
+    if (parts.size() > 1) {
+        spec.openable = false;
+        spec.openFailure = parts[1] == "denied" ? OpenFailure::AccessDenied : OpenFailure::Other;
+    }
+    return spec;
+}
+
+QString rowText(const hidlink::ListedDevice& row)
+{
+    QString text = row.info.product + (row.instrument() ? " (instrument)" : "");
+    if (!row.device)
+        text += row.failure == OpenFailure::AccessDenied ? " not opened: access denied" : " not opened";
+    return text;
+}
+
 enum class Current { None, PluggedIn, Gone };
 
 } // namespace
@@ -40,11 +63,62 @@ Q_DECLARE_METATYPE(DeviceRegistry::Change)
 class tst_DeviceRegistry : public QObject {
     Q_OBJECT
 private slots:
+    void listing_data();
+    void listing();
     void rebuild_data();
     void rebuild();
     void selectionByExactName();
     void rebuildAmongManyArmedDevices();
 };
+
+void tst_DeviceRegistry::listing_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<int>("take"); // rows the walk takes; -1: all
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("tried"); // the devices an open was tried on
+
+    QTest::newRow("handed out in list order, then those not opened")
+        << QStringList{"Tormel7", "Locked:denied", "Mouse", "Busy:other"} << -1
+        << QStringList{"Tormel7 (instrument)", "Mouse", "Locked (instrument) not opened: access denied",
+                       "Busy (instrument) not opened"}
+        << QStringList{"Tormel7", "Locked", "Mouse", "Busy"};
+    QTest::newRow("none present: no row") << QStringList{} << -1 << QStringList{} << QStringList{};
+    QTest::newRow("a walk stopped at a row has opened none after it")
+        << QStringList{"Locked:denied", "Tormel7", "Mouse", "ZENOlite"} << 1 << QStringList{"Tormel7 (instrument)"}
+        << QStringList{"Locked", "Tormel7"};
+}
+
+void tst_DeviceRegistry::listing()
+{
+    QFETCH(QStringList, present);
+    QFETCH(int, take);
+    auto backend = std::make_unique<SimBackend>();
+    std::vector<std::shared_ptr<hidplatform::SimDevice>> sims;
+    for (const QString& description : present)
+        sims.push_back(backend->plug(described(description)));
+    hidplatform::HidController controller(std::move(backend));
+    controller.rescan();
+
+    QStringList rows;
+    std::vector<std::unique_ptr<hidplatform::HidDevice>> devices; // given back before the controller
+    hidlink::DeviceListing listing(controller);
+    while (rows.size() != take) {
+        std::optional<hidlink::ListedDevice> row = listing.next();
+        if (!row)
+            break;
+        rows.append(rowText(*row));
+        if (row->device)
+            devices.push_back(std::move(row->device));
+    }
+    QStringList tried;
+    for (size_t i = 0; i < sims.size(); ++i)
+        if (sims[i]->openCount() > 0)
+            tried.append(present[qsizetype(i)].section(u':', 0, 0));
+
+    QTEST(rows, "rows");
+    QTEST(tried, "tried");
+}
 
 void tst_DeviceRegistry::rebuild_data()
 {
