@@ -34,6 +34,23 @@ void dropLeading(std::string& line, uint8_t mark, bool& seenOnLine1, int index)
     }
 }
 
+// Slot n holds bytes offset + 25n .. offset + 25n + 23; those at end or
+// past it count as zero.
+Lines slotLines(std::span<const uint8_t> bytes, size_t offset, size_t end)
+{
+    end = std::min(end, bytes.size());
+    Lines lines;
+    for (int n = 0; n < AddrLineCount; ++n) {
+        for (int j = 0; j < AddrLineCapacity; ++j) {
+            const size_t i = offset + size_t(n) * SlotSize + size_t(j);
+            if (i >= end || bytes[i] == 0)
+                break;
+            lines[n].push_back(static_cast<char>(bytes[i]));
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 Mark writeMark(const QString& displayName, bool rightChecked, bool centerChecked)
@@ -70,27 +87,28 @@ std::array<uint8_t, WritePayloadSize> encode(const AddrLineSet& lines)
     return out;
 }
 
-Decoded decode(std::span<const uint8_t> frameCopy)
+Lines blockLines(std::span<const uint8_t> block)
+{
+    return slotLines(block, 0, block.size());
+}
+
+Lines storedLines(std::span<const uint8_t> frameCopy)
 {
     const auto at = [&](size_t i) -> uint8_t { return i < frameCopy.size() ? frameCopy[i] : 0; };
     const size_t payloadEnd = FrameOffset + 2 * (size_t(at(2)) * 256 + at(3));
+    return slotLines(frameCopy, FrameOffset, payloadEnd);
+}
 
+Decoded decode(std::span<const uint8_t> frameCopy)
+{
     Decoded d;
-    for (int n = 0; n < AddrLineCount; ++n) {
-        std::string& line = d.lines[n];
-        for (int j = 0; j < AddrLineCapacity; ++j) {
-            const size_t i = FrameOffset + size_t(n) * SlotSize + size_t(j);
-            line.push_back(static_cast<char>(i < payloadEnd ? at(i) : 0));
-        }
-    }
+    d.lines = storedLines(frameCopy);
     // Marks: first every leading 1E, then every leading 1F, so 1E 1F on a
     // line removes both, while 1F 1E leaves the 1E as a character.
     for (int n = 0; n < AddrLineCount; ++n)
         dropLeading(d.lines[n], MARK_CENTER, d.center, n);
     for (int n = 0; n < AddrLineCount; ++n)
         dropLeading(d.lines[n], MARK_RIGHT, d.right, n);
-    for (std::string& line : d.lines)
-        line.resize(std::min(line.size(), line.find('\0')));
     return d;
 }
 

@@ -54,6 +54,17 @@ AddrLineSet writeLines(const Lines& texts, Mark mark);
 // The write payload: the block and a zero byte.
 std::array<uint8_t, WritePayloadSize> encode(const AddrLineSet& lines);
 
+// The five lines as a block holds them: each slot's 24 character bytes up
+// to the first zero byte, marks kept; bytes past the end of block count as
+// zero. The block starts at block[0] (a write payload):
+//   1F 61 62 00 ... | 00 | 63 00 ...   -> {1F "ab", "c", "", "", ""}
+Lines blockLines(std::span<const uint8_t> block);
+
+// The same of the block in frame bytes 4 to 128 of the copy of a response
+// frame (a read answer), with the bytes from the end of its declared
+// payload on counting as zero, as decode reads it.
+Lines storedLines(std::span<const uint8_t> frameCopy);
+
 // The lines of a read answer and the formatting its line 1 asks for.
 struct Decoded {
     Lines lines;       // each up to its first zero byte, marks removed

@@ -8,7 +8,6 @@
 #include "hid/protocol/Commands.h"
 #include "app/address/HeaderFileIo.h"
 
-#include <algorithm>
 
 using CliArguments::Arguments;
 using CliArguments::Command;
@@ -32,22 +31,15 @@ uint16_t commandWord(const std::vector<uint8_t>& frame)
 }
 
 // The first line (1 to 5) whose stored characters differ from those sent, 0
-// when all agree. A line is its slot's 24 character bytes up to the first
-// zero, marks included, so that a mark lost on any line counts; as in
-// AddressBlock::decode, bytes past the answer's payload count as zero.
+// when all agree. Lines are compared with their marks, so that a mark lost on
+// any line counts.
 int firstDifferentLine(const std::vector<uint8_t>& frame, const WritePayload& sent)
 {
-    const size_t payloadEnd = std::min(frame.size(), AddressBlock::FrameOffset + 2 * size_t(frame[2] << 8 | frame[3]));
-    for (int n = 0; n < AddrLineCount; ++n) {
-        for (int j = 0; j < AddrLineCapacity; ++j) {
-            const size_t at = size_t(n * AddressBlock::SlotSize + j);
-            const uint8_t got = AddressBlock::FrameOffset + at < payloadEnd ? frame[AddressBlock::FrameOffset + at] : 0;
-            if (got != sent[at])
-                return n + 1;
-            if (got == 0)
-                break;
-        }
-    }
+    const AddressBlock::Lines got = AddressBlock::storedLines(frame);
+    const AddressBlock::Lines want = AddressBlock::blockLines(sent);
+    for (int n = 0; n < AddrLineCount; ++n)
+        if (got[n] != want[n])
+            return n + 1;
     return 0;
 }
 

@@ -88,6 +88,8 @@ private slots:
     void decode();
     void decodeShortAnswer_data();
     void decodeShortAnswer();
+    void storedLines_data();
+    void storedLines();
     void roundTrip();
 };
 
@@ -240,6 +242,44 @@ void tst_AddressBlock::decodeShortAnswer()
     QFETCH(std::vector<uint8_t>, copy);
     QFETCH(Lines, lines);
     QCOMPARE(AddressBlock::decode(copy).lines, lines);
+}
+
+// The lines as stored, marks kept: of a read answer (frame bytes 4 on, cut
+// at its declared payload) and of a block from its first byte (a write
+// payload). Comparing the two is how a read-back is checked against a write.
+void tst_AddressBlock::storedLines_data()
+{
+    QTest::addColumn<std::vector<uint8_t>>("bytes");
+    QTest::addColumn<bool>("isFrame");
+    QTest::addColumn<Lines>("lines");
+
+    QTest::newRow("answer: marks kept on every line")
+        << answer({"\x1E" "abc", "\x1F" "x", "\x1E\x1F", "", "d"}) << true
+        << Lines{"\x1E" "abc", "\x1F" "x", "\x1E\x1F", "", "d"};
+    QTest::newRow("answer: 24 bytes, the 25th dropped")
+        << answer({letters(24) + "Z", "", "", "", letters(24) + "Z"}) << true
+        << Lines{letters(24), "", "", "", letters(24)};
+    QTest::newRow("answer: a zero byte ends the line") << answer({"ab\0cd"s, "", "", "", ""}) << true
+                                                       << Lines{"ab", "", "", "", ""};
+    std::vector<uint8_t> stale = frame(0x0120, {'a', 'b'});
+    std::fill(stale.begin() + 8, stale.begin() + 129, uint8_t('q'));
+    QTest::newRow("answer: nothing past its declared payload") << stale << true << Lines{"ab", "", "", "", ""};
+    QTest::newRow("answer: copy shorter than the block")
+        << std::vector<uint8_t>{0x01, 0x20, 0x00, 0x3F, 'h', 'i'} << true << Lines{"hi", "", "", "", ""};
+    const auto right = AddressBlock::encode(AddressBlock::writeLines({"abc", "", letters(24), "", ""}, Mark::Right));
+    QTest::newRow("write payload: marks kept, 23 after a mark")
+        << std::vector<uint8_t>(right.begin(), right.end()) << false
+        << Lines{"\x1F" "abc", "\x1F", "\x1F" + letters(23), "\x1F", "\x1F"};
+    QTest::newRow("block shorter than five slots: the rest empty")
+        << std::vector<uint8_t>{'a', 'b', 'c'} << false << Lines{"abc", "", "", "", ""};
+}
+
+void tst_AddressBlock::storedLines()
+{
+    QFETCH(std::vector<uint8_t>, bytes);
+    QFETCH(bool, isFrame);
+    QFETCH(Lines, lines);
+    QCOMPARE(isFrame ? AddressBlock::storedLines(bytes) : AddressBlock::blockLines(bytes), lines);
 }
 
 // What a write sends, answered back by an instrument that stores the block,
