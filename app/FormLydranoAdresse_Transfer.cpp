@@ -4,21 +4,17 @@
 // Each operation runs inside its button's click handler and waits by pumping
 // events, so Cancel, closing, list clicks, the formatting buttons, device
 // changes and even a second operation can run in the middle of one; the
-// unit-level flags carry what they change to the waiting operation.
-//
-// Cancel and closing set CancelRequested. An operation started after a
-// Cancel (the buttons are enabled again while the cancelled exchange still
-// runs) clears that flag, so each running operation also keeps a flag of its
-// own (Operation): an inner operation cannot undo the Cancel of the one it
-// runs inside. A cancelled operation stops its exchange at the next pause, so
-// nothing more is sent for it, and a cancelled read takes no lines.
+// unit-level flags carry what they change to the waiting operation. What a
+// Cancel stops, also of operations nested in each other, is the exchange's
+// cancellable waiter (hid/link/CancellableWaiter.h); this file shows it:
+// buttons and status texts. A cancelled read takes no lines.
 
 #include "app/FormLydranoAdresse.h"
 #include "ui_FormLydranoAdresse.h"
 
 #include "hid/HIDReader.h"
+#include "hid/link/CancellableWaiter.h"
 #include "hid/link/MessagePump.h"
-#include "hid/link/Waiter.h"
 #include "hid/protocol/ResponseFrame.h"
 #include "app/address/AddressBlock.h"
 #include "common/Ansi1252.h"
@@ -35,50 +31,14 @@
 namespace FormLydranoAdresse {
 namespace {
 
-// Between two tests of the flags the wait sleeps in the event dispatcher
-// (events are handled as they arrive); a Cancel or a close is seen within
-// this time.
-constexpr uint16_t WaitSliceMs = 10;
-
 // Operations can nest, each costing stack: at most this many run at once; a
 // click that would start one more does nothing. Three levels is more than a
 // user gets to by Cancel and a new click while each one is still busy.
 constexpr int MaxRunningOperations = 3;
 
-// One running read or write, from its first step to its end. The running
-// ones form a stack, innermost first. It is its exchange's waiter: each pause
-// pumps messages, so that every handler runs in it, and once the operation
-// is cancelled the exchange stops at its next pause.
-class Operation : public hidlink::Waiter {
-public:
-    Operation() : outer_(innermost_), depth_(outer_ ? outer_->depth_ + 1 : 1)
-    {
-        // The Cancel or close that let this one start applies to those
-        // still running around it, whose exchanges go on in this one's pauses.
-        if (CancelRequested)
-            for (Operation* op = outer_; op; op = op->outer_)
-                op->cancelled_ = true;
-        CancelRequested = false;
-        innermost_ = this;
-    }
-    ~Operation() override { innermost_ = outer_; }
-    Operation(const Operation&) = delete;
-    Operation& operator=(const Operation&) = delete;
-
-    static bool roomForOneMore() { return !innermost_ || innermost_->depth_ < MaxRunningOperations; }
-
-    // Cancel or close came since this operation started (also one that an
-    // inner operation has cleared CancelRequested of since).
-    bool cancelled() const { return cancelled_ || CancelRequested; }
-    void pause(uint16_t ms) override { MessagePump::msecDelay(ms); }
-    bool stopRequested() override { return cancelled(); }
-
-private:
-    static inline Operation* innermost_ = nullptr;
-    Operation* const outer_;
-    const int depth_;
-    bool cancelled_ = false;
-};
+// The running reads and writes, which Cancel and closing (CancelRequested)
+// stop.
+hidlink::Cancellation Operations{CancelRequested, MaxRunningOperations};
 
 // Enables or disables one of the three transfer buttons. A button that holds
 // the focus when it is disabled leaves the focus with the window itself (Qt
@@ -105,16 +65,6 @@ void restoreIdle(QWidget* window, Ui::TLydrano* ui)
     setButtonEnabled(window, ui->ButtonAbbruch, false);
     setButtonEnabled(window, ui->Adresse_lesen, true);
     setButtonEnabled(window, ui->Adresse_schreiben, true);
-}
-
-// Ends when a frame has been copied or the user cancelled or closed; at least
-// one pass of the pump. The exchange normally delivers its frame before it
-// returns, so the first test normally ends the wait.
-void waitForResponse(const Operation& op)
-{
-    MessagePump::processPending();
-    while (!ResponseReady && !op.cancelled())
-        MessagePump::msecDelay(WaitSliceMs);
 }
 
 bool answered(TLydrano* window, uint16_t command)
@@ -154,11 +104,11 @@ void TLydrano::wireTransfer()
 
 void TLydrano::Adresse_lesenClick(QObject*)
 {
-    if (!Operation::roomForOneMore())
+    if (!Operations.roomForOneMore())
         return;
     Ui::TLydrano* ui = ui_.get();
     setBusy(this, ui);
-    Operation op; // clears CancelRequested
+    hidlink::CancellableWaiter op(Operations); // clears CancelRequested
     setButtonEnabled(this, ui->ButtonAbbruch, true);
     ui->Status->setText(Strings::load(Strings::Id::ReadAddress));
     MessagePump::processPending();
@@ -172,7 +122,7 @@ void TLydrano::Adresse_lesenClick(QObject*)
     // The exchange has delivered its frame, if any; a Cancel before this
     // point came before the frame, and the read then takes no lines.
     const bool cancelledBeforeFrame = op.cancelled();
-    waitForResponse(op);
+    op.waitUntil(ResponseReady);
 
     if (!cancelledBeforeFrame && answered(this, CMD_READ_ADDRESS)) {
         ui->Status->setText(QStringLiteral(" OK "));
@@ -194,13 +144,13 @@ void TLydrano::Adresse_lesenClick(QObject*)
 
 void TLydrano::Adresse_schreibenClick(QObject*)
 {
-    if (!Operation::roomForOneMore())
+    if (!Operations.roomForOneMore())
         return;
     Ui::TLydrano* ui = ui_.get();
     setBusy(this, ui);
     // Cleared before the first message pass, which may already handle a
     // Cancel: from the moment the write started, no Cancel is lost.
-    Operation op;
+    hidlink::CancellableWaiter op(Operations);
     setButtonEnabled(this, ui->ButtonAbbruch, true);
     ui->Status->setText(Strings::load(Strings::Id::SendAddress));
     MessagePump::processPending();
@@ -220,7 +170,7 @@ void TLydrano::Adresse_schreibenClick(QObject*)
 
     ResponseReady = false;
     unit->SendCommand(CMD_WRITE_ADDRESS, SendBuf, AddressBlock::WritePayloadSize / 2, op);
-    waitForResponse(op);
+    op.waitUntil(ResponseReady);
 
     // A cancelled write still says what the instrument answered: a frame
     // that came complete means the lines are stored.

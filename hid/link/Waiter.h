@@ -7,8 +7,8 @@
 //     handler of both windows runs in the pause (Cancel, close, list clicks,
 //     device changes, report hand-overs, even a nested exchange), plus an
 //     optional stop query (lydrano-address's Ctrl+C). The main window's read
-//     and write are waiters of their own that pause the same way and stop
-//     on Cancel and close;
+//     and write pause through CancellableWaiter, a PumpWaiter that stops on
+//     Cancel and close (CancellableWaiter.h);
 //   * VirtualClock, for tests and the fuzz target: one pass of the pump and
 //     the pause counted, not waited, so 300 busy polls take no real time.
 
