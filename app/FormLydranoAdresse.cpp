@@ -297,7 +297,8 @@ void TLydrano::Update_HID(QObject*)
 
 void TLydrano::ListBox1Click(QObject*)
 {
-    // The user can take the selection away (Ctrl+click); then nothing is chosen.
+    // The list keeps one entry selected while it has any (SingleSelectionList):
+    // nothing is chosen only when it is empty.
     const QList<QListWidgetItem*> selected = ui_->ListBox1->selectedItems();
     SelectedDevice = selected.isEmpty() ? QString() : selected.first()->text();
 }

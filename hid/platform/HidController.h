@@ -108,9 +108,8 @@ public:
     const DataHandler& onData() const { return handler_; }
     bool readerRunning() const;
 
-    // Report transfers over the control channel (synchronous). Defined here,
-    // straight on the handle: an exchange makes several per command, and a
-    // call of their own in another file only added to each.
+    // Report transfers over the control channel (synchronous), passed
+    // straight to the handle; each fails when the device has no open handle.
     // Output report length, report ID byte included; 0 when unknown.
     int outputReportByteLength() { return handle_ ? handle_->outputReportLength() : 0; }
     // report[0] = report ID.
