@@ -4,10 +4,10 @@
 // Each operation runs inside its button's click handler and waits by pumping
 // events, so Cancel, closing, list clicks, the formatting buttons, device
 // changes and even a second operation can run in the middle of one; the
-// unit-level flags carry what they change to the waiting operation. What a
-// Cancel stops, also of operations nested in each other, is the exchange's
-// cancellable waiter (hid/link/CancellableWaiter.h); this file shows it:
-// buttons and status texts. A cancelled read takes no lines.
+// unit-level flags carry what they change to the waiting operation. Which
+// running exchange a Cancel stops, and where, is decided by their waiter
+// (hid/link/CancellableWaiter.h); this file shows the operations, in buttons
+// and status texts. A cancelled read takes no lines.
 
 #include "app/FormLydranoAdresse.h"
 #include "ui_FormLydranoAdresse.h"
