@@ -34,7 +34,7 @@ class Cancellation {
 public:
     // requested: the flag that Cancel and close set; it outlives this.
     // mostRunning: the deepest nesting let in (each level costs stack).
-    Cancellation(bool& requested, int mostRunning) : requested_(requested), mostRunning_(mostRunning) {}
+    constexpr Cancellation(bool& requested, int mostRunning) : requested_(requested), mostRunning_(mostRunning) {}
     Cancellation(const Cancellation&) = delete;
     Cancellation& operator=(const Cancellation&) = delete;
 
