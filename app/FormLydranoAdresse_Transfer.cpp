@@ -20,7 +20,7 @@
 #include "hid/link/MessagePump.h"
 #include "hid/link/Waiter.h"
 #include "hid/protocol/ResponseFrame.h"
-#include "app/address/AddressBlock.h"
+#include "address/AddressBlock.h"
 #include "common/Ansi1252.h"
 #include "app/resources/Strings.h"
 

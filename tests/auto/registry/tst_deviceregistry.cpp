@@ -5,7 +5,7 @@
 
 #include "hid/link/DeviceRegistry.h"
 #include "hid/platform/sim/SimBackend.h"
-#include "tests/auto/hidcontroller/SimRig.h"
+#include "tests/support/SimRig.h"
 
 #include <QTest>
 
