@@ -14,7 +14,9 @@
 # header-only one), PRIVATE for a program or a test. The links are made at
 # the end of TARGET's CMakeLists, so that headers added there later with
 # target_sources are in it too; the root is made anew at every configure,
-# so a header taken out of the list is gone from it.
+# so a header taken out of the list is gone from it. Where the file system
+# cannot link (Windows without the right to), copies stand in, as new as the
+# last configure.
 function(lydrano_include_root target)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
