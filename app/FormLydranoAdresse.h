@@ -11,7 +11,7 @@
 // for the process, so that tests can reach it.
 
 #include "hid/protocol/Commands.h"
-#include "app/address/AddressLine.h"
+#include "address/AddressLine.h"
 
 #include <QString>
 #include <QWidget>

@@ -25,7 +25,7 @@
 
 #include "common/Ansi1252.h"
 #include "app/Dialogs.h"
-#include "app/address/HeaderFileIo.h"
+#include "address/HeaderFileIo.h"
 
 #include <QAction>
 #include <QDir>

@@ -6,9 +6,9 @@
 #include "ui_FormLydranoAdresse.h"
 
 #include "app/Dialogs.h"
-#include "app/address/Alignment.h"
+#include "address/Alignment.h"
 #include "common/Ansi1252.h"
-#include "app/address/DefaultLines.h"
+#include "address/DefaultLines.h"
 
 #include <functional>
 

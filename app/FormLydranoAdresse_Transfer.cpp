@@ -16,7 +16,7 @@
 #include "hid/link/CancellableWaiter.h"
 #include "hid/link/MessagePump.h"
 #include "hid/protocol/ResponseFrame.h"
-#include "app/address/AddressBlock.h"
+#include "address/AddressBlock.h"
 #include "common/Ansi1252.h"
 #include "app/resources/Strings.h"
 

@@ -12,7 +12,7 @@
 //   5  parseOptions, applyOptions   the emulator's options, split into words
 //   6  fromHex, toHex               hex text of the emulator's control commands
 
-#include "app/address/AddressBlock.h"
+#include "address/AddressBlock.h"
 #include "tools/uhid-instrument/EmulatorOptions.h"
 #include "tools/uhid-instrument/HexText.h"
 #include "hid/platform/ReportDescriptor.h"

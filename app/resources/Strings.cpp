@@ -1,6 +1,6 @@
 #include "app/resources/Strings.h"
 
-#include "app/address/DefaultLines.h"
+#include "address/DefaultLines.h"
 
 #include <array>
 #include <utility>

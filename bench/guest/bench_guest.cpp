@@ -36,7 +36,7 @@
 //   bench_guest --build BUILD_DIR [--runs N] [--only start|busy|many|roundtrip|rebuild]
 //               [--platforms xcb,wayland,offscreen]
 
-#include "tests/vm/EmulatorProcess.h"
+#include "tests/support/EmulatorProcess.h"
 #include "bench/guest/Launch.h"
 #include "bench/guest/ProcStats.h"
 

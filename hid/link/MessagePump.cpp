@@ -39,36 +39,14 @@ void pass(QEventLoop::ProcessEventsFlags flags)
     QCoreApplication::processEvents(flags);
 }
 
-// Atomic: lydrano-address's write --all pauses on several threads at once,
-// and a test's virtual time counts the pauses of them all.
-std::atomic<int> virtualTimeUsers{0};
-std::atomic<uint64_t> virtualNowMs{0};
-
-// One pass and the pause counted, while a test has made time virtual.
-bool countVirtually(uint16_t ms)
-{
-    if (virtualTimeUsers == 0)
-        return false;
-    pass(QEventLoop::AllEvents);
-    virtualNowMs += ms;
-    return true;
-}
+// Atomic: lydrano-address's write --all pauses on several threads at once.
+std::atomic<Clock*> installedClock{nullptr};
 
 } // namespace
 
-VirtualTime::VirtualTime() : start_(virtualNowMs)
+Clock* setClock(Clock* clock)
 {
-    ++virtualTimeUsers;
-}
-
-VirtualTime::~VirtualTime()
-{
-    --virtualTimeUsers;
-}
-
-uint64_t VirtualTime::elapsedMs() const
-{
-    return virtualNowMs - start_;
+    return installedClock.exchange(clock);
 }
 
 void processPending()
@@ -86,8 +64,10 @@ void processPending()
 // wake-up that came before the deadline (a nested wait's, or its own early).
 void msecDelay(uint16_t ms)
 {
-    if (countVirtually(ms))
+    if (Clock* clock = installedClock.load()) {
+        clock->delay(ms);
         return;
+    }
     QElapsedTimer elapsed; // monotonic: a wait across midnight ends on time
     elapsed.start();
     QBasicTimer wake;

@@ -18,22 +18,20 @@ void processPending();
 // needs the event dispatcher that a QThread has (without one it would spin).
 void msecDelay(uint16_t ms);
 
-// For tests: while an object of this class lives, msecDelay(ms) makes one
-// pass of the pump and counts ms of virtual time instead of waiting, so a
-// test of 300 busy polls or of the start-up wait takes no real time. The
-// program never makes one. Objects nest; the outermost one ends it.
-class VirtualTime {
+// The pump's clock: what msecDelay does with its milliseconds. With none set
+// msecDelay waits them on the monotonic clock as said above; a clock that is
+// set takes the msecDelay calls of every thread in its place (a clock that
+// counts the time instead of waiting it, for one).
+class Clock {
 public:
-    VirtualTime();
-    ~VirtualTime();
-    VirtualTime(const VirtualTime&) = delete;
-    VirtualTime& operator=(const VirtualTime&) = delete;
-
-    // Milliseconds counted since this object was made.
-    uint64_t elapsedMs() const;
-
-private:
-    uint64_t start_;
+    virtual ~Clock() = default;
+    // Lets ms milliseconds pass, handling events as msecDelay does.
+    virtual void delay(uint16_t ms) = 0;
 };
+
+// Sets the clock that msecDelay hands its milliseconds to; nullptr brings the
+// monotonic wait back. Returns the clock set before. The clock must outlive
+// every msecDelay call that may reach it, on any thread.
+Clock* setClock(Clock* clock);
 
 } // namespace MessagePump

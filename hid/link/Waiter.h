@@ -9,8 +9,9 @@
 //     optional stop query (lydrano-address's Ctrl+C). The main window's read
 //     and write pause through CancellableWaiter, a PumpWaiter that stops on
 //     Cancel and close (CancellableWaiter.h);
-//   * VirtualClock, for tests and the fuzz target: one pass of the pump and
-//     the pause counted, not waited, so 300 busy polls take no real time.
+//   * a waiter of the caller's own, where a pause is to be counted rather
+//     than waited (tests, the fuzz target), so that 300 busy polls take no
+//     real time.
 
 #include "hid/link/MessagePump.h"
 
@@ -66,25 +67,6 @@ public:
 private:
     StopQuery stop_;
     SendingListener sending_;
-};
-
-// Time that passes only when the exchange pauses: each pause handles the
-// pending events once and adds its milliseconds to elapsedMs().
-class VirtualClock : public Waiter {
-public:
-    void pause(uint16_t ms) override
-    {
-        MessagePump::processPending();
-        elapsedMs_ += ms;
-        ++pauses_;
-    }
-
-    uint64_t elapsedMs() const { return elapsedMs_; }
-    int pauses() const { return pauses_; }
-
-private:
-    uint64_t elapsedMs_ = 0;
-    int pauses_ = 0;
 };
 
 } // namespace hidlink

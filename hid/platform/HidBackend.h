@@ -146,7 +146,9 @@ public:
     virtual void setChangeCallback(std::function<void()> callback) = 0;
 };
 
-// The backend the program uses on this platform (hidapi).
+// The backend the programs use, the one the build picked: hidapi (the
+// system's HID devices) or, where there is no hidapi, a sim backend with no
+// devices.
 std::unique_ptr<Backend> createSystemBackend();
 
 } // namespace hidplatform

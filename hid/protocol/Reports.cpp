@@ -38,18 +38,6 @@ bool DataReportPlanner::next(DataReportPlan& plan)
     return true;
 }
 
-std::vector<DataReportPlan> planDataReports(uint16_t words, int w)
-{
-    std::vector<DataReportPlan> plans;
-    DataReportPlanner planner(words, w);
-    if (!planner.usable())
-        return plans;
-    plans.reserve(static_cast<size_t>(words / w) + 1);
-    for (DataReportPlan plan; planner.next(plan);)
-        plans.push_back(plan);
-    return plans;
-}
-
 bool buildDataReport(std::span<uint8_t> out, uint16_t command, const DataReportPlan& plan,
                      std::span<const uint8_t> payload)
 {

@@ -34,7 +34,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace hidprotocol {
 
@@ -63,15 +62,12 @@ struct DataReportPlan {
 };
 
 // The L + 1 data reports (L = words div W) that carry `words` payload words,
-// W per report. Empty when W is not usable.
-//   words 63, W 29 -> {i0 h29 R63 off0} {i1 h29 R63 off58} {i2 h5 R63 off116}
+// W per report, one at a time and in order: what an exchange walks through
+// while it sends.
+//   words 63, W 29 -> {i0 h29 R63 off0} {i1 h29 R63 off58} {i2 h5 R63 off116},
+//                     then nothing
 //   words 500, W 29 -> 18 reports; R 255 in 0..15 (the first block of 8
 //   reports closes at 232 words, leaving 268), 36 in 16 and 17; h 7 in 17.
-std::vector<DataReportPlan> planDataReports(uint16_t words, int w);
-
-// The same plans one at a time, in order, without a list: what an exchange
-// walks through while it sends (planDataReports is built on it).
-//   DataReportPlanner p(63, 29); p.next() -> i0, i1, i2, then nothing
 class DataReportPlanner {
 public:
     DataReportPlanner(uint16_t words, int w);

@@ -7,7 +7,7 @@
 // short input reports, an instrument held by another program, and one that
 // goes away after the last data report of a write.
 
-#include "tests/vm/EmulatorProcess.h"
+#include "tests/support/EmulatorProcess.h"
 
 #include "hid/link/AccessFix.h"
 

@@ -15,9 +15,9 @@
 //    read
 //  * the main window reading back what lydrano-address wrote
 
-#include "tests/auto/address_fixture/BoxAnswerer.h"
-#include "tests/auto/address_fixture/WindowFixture.h" // whenever()
-#include "tests/vm/EmulatorProcess.h"
+#include "tests/support/BoxAnswerer.h"
+#include "tests/support/WindowFixture.h" // whenever()
+#include "tests/support/EmulatorProcess.h"
 
 #include "app/Application.h"
 #include "app/FormLydranoAdresse.h"

@@ -8,7 +8,7 @@
 // the HID device, output reports through hidraw write, input reports through
 // HIDIOCGINPUT, unsolicited reports through hidraw read.
 
-#include "tests/vm/EmulatorProcess.h"
+#include "tests/support/EmulatorProcess.h"
 
 #include "hid/platform/HidController.h"
 #include "hid/platform/hidapi/HidrawSysfs.h"

@@ -24,7 +24,7 @@
 // - Another program that holds the instrument (the window, a second
 //   lydrano-address) gives Failed with nothing sent, at once.
 
-#include "app/address/AddressBlock.h"
+#include "address/AddressBlock.h"
 
 #include <QString>
 

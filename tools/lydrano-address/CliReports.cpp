@@ -1,6 +1,6 @@
 #include "tools/lydrano-address/CliReports.h"
 
-#include "app/address/HeaderLines.h"
+#include "address/HeaderLines.h"
 #include "tools/lydrano-address/InstrumentChoice.h"
 #include "tools/lydrano-address/TerminalText.h"
 

@@ -35,7 +35,7 @@
 // with both marks (1E 1F) reads as "right": the window formats it Center
 // and then Right, and shows it right-aligned.
 
-#include "app/address/AddressBlock.h"
+#include "address/AddressBlock.h"
 #include "tools/lydrano-address/AddressLink.h"
 #include "tools/lydrano-address/ExitStatus.h"
 

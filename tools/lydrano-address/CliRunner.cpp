@@ -6,7 +6,7 @@
 #include "tools/lydrano-address/TerminalText.h"
 #include "tools/lydrano-address/WriteBatch.h"
 #include "hid/protocol/Commands.h"
-#include "app/address/HeaderFileIo.h"
+#include "address/HeaderFileIo.h"
 
 
 using CliArguments::Arguments;

@@ -14,8 +14,8 @@
 //                           ZENOlite  ->  1E "abc"
 
 #include "tools/lydrano-address/AddressLink.h"
-#include "app/address/Alignment.h"
-#include "app/address/HeaderLines.h"
+#include "address/Alignment.h"
+#include "address/HeaderLines.h"
 
 #include <optional>
 #include <variant>

@@ -160,12 +160,8 @@ public:
     // Like capabilities read at open time, this stays available after unplug.
     int outputReportLength() override { return device_->spec_.outputReportLength; }
 
-    bool setInputQueueLength(int n) override
-    {
-        ++device_->queueLengthCalls_;
-        device_->lastQueueLength_ = n;
-        return true;
-    }
+    // A virtual device queues every report pushed to it: nothing to set.
+    bool setInputQueueLength(int) override { return true; }
 
 private:
     std::shared_ptr<SimDevice> device_;

@@ -1,8 +1,8 @@
 // Alignment of the five lines: one table of single lines per alignment, the
 // refusals with their line numbers and texts, and sequences of alignments.
 
-#include "app/address/Alignment.h"
-#include "app/address/DefaultLines.h"
+#include "address/Alignment.h"
+#include "address/DefaultLines.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // and the decoding of a read answer (zero bytes, the 25th byte, marks, and
 // answers shorter than the block).
 
-#include "app/address/AddressBlock.h"
+#include "address/AddressBlock.h"
 
 #include <algorithm>
 #include <QTest>

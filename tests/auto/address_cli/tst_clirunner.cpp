@@ -5,9 +5,9 @@
 
 #include "tools/lydrano-address/CliReports.h"
 #include "tools/lydrano-address/CliRunner.h"
-#include "tests/auto/address_cli/FakeLink.h"
-#include "app/address/HeaderFile.h"
-#include "tests/auto/address_fixture/FileSizeLimit.h"
+#include "tests/support/FakeLink.h"
+#include "address/HeaderFile.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QBuffer>
 #include <QDir>

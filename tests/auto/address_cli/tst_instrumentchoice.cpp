@@ -3,7 +3,7 @@
 // it picks, in list order.
 
 #include "tools/lydrano-address/InstrumentChoice.h"
-#include "tests/auto/address_cli/FakeLink.h"
+#include "tests/support/FakeLink.h"
 
 #include <QTest>
 

@@ -11,6 +11,7 @@
 #include "tools/lydrano-address/DeviceLink.h"
 #include "hid/HIDReader.h"
 #include "hid/link/MessagePump.h"
+#include "tests/support/VirtualTime.h"
 #include "instrument/SimInstrument.h"
 #include "tools/lydrano-address/StopSignal.h"
 #include "hid/platform/sim/SimBackend.h"

@@ -4,7 +4,7 @@
 // outside Windows-1252, control characters, broken UTF-8), the file a read
 // saves, and the file for the window's edit texts.
 
-#include "app/address/HeaderFile.h"
+#include "address/HeaderFile.h"
 
 #include <QTest>
 

@@ -4,8 +4,8 @@
 // stream); and saves that either write the whole file or leave the old one
 // as it was (a refused line, a full disk, a missing folder).
 
-#include "app/address/HeaderFileIo.h"
-#include "tests/auto/address_fixture/FileSizeLimit.h"
+#include "address/HeaderFileIo.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QBuffer>
 #include <QDir>

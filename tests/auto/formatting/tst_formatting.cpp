@@ -2,10 +2,10 @@
 // their refusal boxes (found and answered), the radio buttons' states after a
 // refusal, "empty" and "QVT", and the typing limit of the edits.
 
-#include "tests/auto/address_fixture/WindowFixture.h"
+#include "tests/support/WindowFixture.h"
 
 #include "common/Ansi1252.h"
-#include "app/address/DefaultLines.h"
+#include "address/DefaultLines.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 // change notification (initial, only on change, the single deferred rescan
 // while a notification is handled), and what the device object forwards.
 
-#include "tests/auto/hidcontroller/SimRig.h"
+#include "tests/support/SimRig.h"
 
 #include <QEventLoop>
 

@@ -7,7 +7,7 @@
 // closes; a stress run of arming, disarming and destroying against readers
 // at full speed; and clean destruction while readers run.
 
-#include "tests/auto/hidcontroller/SimRig.h"
+#include "tests/support/SimRig.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,6 +1,7 @@
 // The virtual instrument, driven by hand through its byte-level API.
 
 #include "hid/protocol/Reports.h"
+#include "tests/support/DataReportPlans.h"
 #include "instrument/VirtualInstrument.h"
 
 #include <QTest>

@@ -16,6 +16,7 @@
 #include "app/Pictures.h"
 #include "hid/HIDReader.h"
 #include "hid/link/MessagePump.h"
+#include "tests/support/VirtualTime.h"
 #include "instrument/SimInstrument.h"
 #include "app/UnopenedText.h"
 #include "hid/platform/sim/SimBackend.h"

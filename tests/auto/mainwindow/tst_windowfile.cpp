@@ -10,11 +10,11 @@
 // then in the folder used last, adds .txt, and leaves no settings file; a
 // save is confirmed by a tooltip, the status label untouched.
 
-#include "tests/auto/address_fixture/FileSizeLimit.h"
-#include "tests/auto/address_fixture/WindowFixture.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/WindowFixture.h"
 
 #include "common/Ansi1252.h"
-#include "app/address/HeaderFile.h"
+#include "address/HeaderFile.h"
 
 #include <QAction>
 #include <QApplication>

@@ -9,7 +9,7 @@
 //  * radio buttons drawn as they are checked, also while refusal boxes wait
 //    (each click then runs inside the one before it)
 
-#include "tests/auto/address_fixture/WindowFixture.h"
+#include "tests/support/WindowFixture.h"
 
 #include "app/FormLydranoAdresse.h"
 #include "app/ElasticForm.h"

@@ -4,7 +4,7 @@
 // instrument list keeps its one selection; closing the window while a refusal
 // box or a device error box waits ends the program.
 
-#include "tests/auto/address_fixture/WindowFixture.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -7,7 +7,7 @@
 #include "hid/link/DeviceListing.h"
 #include "hid/link/DeviceRegistry.h"
 #include "hid/platform/sim/SimBackend.h"
-#include "tests/auto/hidcontroller/SimRig.h"
+#include "tests/support/SimRig.h"
 
 #include <QTest>
 

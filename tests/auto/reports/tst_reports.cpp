@@ -1,6 +1,7 @@
 // The report builders and the input-report reader of the command protocol.
 
 #include "hid/protocol/Reports.h"
+#include "tests/support/DataReportPlans.h"
 
 #include <QTest>
 

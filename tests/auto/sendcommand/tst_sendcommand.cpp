@@ -8,6 +8,7 @@
 #include "hid/link/Exchange.h"
 #include "hid/HIDReader.h"
 #include "hid/link/MessagePump.h"
+#include "tests/support/VirtualTime.h"
 #include "instrument/SimInstrument.h"
 #include "hid/platform/sim/SimBackend.h"
 #include "hid/protocol/Reports.h"

@@ -4,7 +4,7 @@
 // each fault shows the state it is there for.
 
 #include "app/demo/DemoInstrument.h"
-#include "tests/auto/address_fixture/WindowFixture.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -5,7 +5,7 @@
 // for the copy, a second operation inside a first, Cancel and closing in the
 // middle of an exchange, reports other devices send meanwhile).
 
-#include "tests/auto/address_fixture/WindowFixture.h"
+#include "tests/support/WindowFixture.h"
 
 #include "app/Application.h"
 

@@ -13,7 +13,7 @@
 // writing one file into many instruments would only find the lost letters on
 // the printouts.
 
-#include "app/address/AddressLine.h"
+#include "address/AddressLine.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "app/address/HeaderLines.h"
+#include "address/HeaderLines.h"
 
 #include "common/Ansi1252.h"
 

@@ -15,7 +15,7 @@
 //
 // Reading and writing the file itself: HeaderFileIo.
 
-#include "app/address/HeaderLines.h"
+#include "address/HeaderLines.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

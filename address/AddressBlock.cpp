@@ -1,4 +1,4 @@
-#include "app/address/AddressBlock.h"
+#include "address/AddressBlock.h"
 
 #include <algorithm>
 #include <string_view>

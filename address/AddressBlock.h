@@ -16,7 +16,7 @@
 // a read answer the block is frame bytes 4 to 128, after the command word and
 // the length word.
 
-#include "app/address/AddressLine.h"
+#include "address/AddressLine.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "tests/auto/address_fixture/WindowFixture.h"
+#include "tests/support/WindowFixture.h"
 
 #include "app/Application.h"
 

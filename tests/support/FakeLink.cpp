@@ -1,4 +1,4 @@
-#include "tests/auto/address_cli/FakeLink.h"
+#include "tests/support/FakeLink.h"
 
 #include "hid/protocol/Commands.h"
 

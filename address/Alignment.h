@@ -13,7 +13,7 @@
 // both come to "at least 24"), leading blanks included. Then no line is
 // aligned: either all five lines are aligned or none is.
 
-#include "app/address/AddressLine.h"
+#include "address/AddressLine.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "tests/auto/address_fixture/BoxAnswerer.h"
+#include "tests/support/BoxAnswerer.h"
 
 #include <QAbstractButton>
 #include <QApplication>

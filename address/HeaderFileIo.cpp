@@ -1,4 +1,4 @@
-#include "app/address/HeaderFileIo.h"
+#include "address/HeaderFileIo.h"
 
 #include "common/platform/RegularFile.h"
 

@@ -11,7 +11,7 @@
 // one's place only when all of it is on disk: a full disk or a size limit
 // leaves an existing file with its bytes.
 
-#include "app/address/HeaderFile.h"
+#include "address/HeaderFile.h"
 
 #include <QIODevice>
 

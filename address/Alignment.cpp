@@ -1,4 +1,4 @@
-#include "app/address/Alignment.h"
+#include "address/Alignment.h"
 
 namespace Alignment {
 

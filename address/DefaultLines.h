@@ -3,7 +3,7 @@
 // here as the one home of these texts so that the window and its tests read
 // the same lines. Lines 3 to 5 have 24 characters, the most a line holds.
 
-#include "app/address/AddressLine.h"
+#include "address/AddressLine.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "app/address/HeaderFile.h"
+#include "address/HeaderFile.h"
 
 #include <QStringDecoder>
 

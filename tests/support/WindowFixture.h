@@ -8,11 +8,12 @@
 //   f.instrument(0).model().addressBlock()[0] = 'x';
 //   f.ui().Adresse_lesen->click();
 
-#include "tests/auto/address_fixture/BoxAnswerer.h"
+#include "tests/support/BoxAnswerer.h"
 
 #include "app/FormLydranoAdresse.h"
 #include "hid/HIDReader.h"
 #include "hid/link/MessagePump.h"
+#include "tests/support/VirtualTime.h"
 #include "instrument/SimInstrument.h"
 #include "ui_FormLydranoAdresse.h"
 

@@ -1,4 +1,4 @@
-#include "tests/vm/EmulatorProcess.h"
+#include "tests/support/EmulatorProcess.h"
 
 #include <QFile>
 #include <QFileInfo>
