@@ -7,6 +7,7 @@
 #include "hid/link/CancellableWaiter.h"
 #include "hid/link/Exchange.h"
 #include "hid/link/MessagePump.h"
+#include "tests/support/VirtualTime.h"
 #include "hid/platform/HidController.h"
 #include "hid/platform/sim/SimBackend.h"
 #include "instrument/SimInstrument.h"
