@@ -160,10 +160,10 @@ public:
     // Like capabilities read at open time, this stays available after unplug.
     int outputReportLength() override { return device_->spec_.outputReportLength; }
 
-    bool setInputQueueLength(int n) override
+    bool setInputQueueLength(Queue queue, int n) override
     {
         ++device_->queueLengthCalls_;
-        device_->lastQueueLength_ = n;
+        (queue == Queue::Ordinary ? device_->ordinaryQueueLength_ : device_->overlappedQueueLength_) = n;
         return true;
     }
 
