@@ -139,13 +139,11 @@ QIcon scalableIcon(const QIcon& icon, QSize design)
     return scalable;
 }
 
-// The largest pixel size, at most px, at which `columns` characters of the
-// edit's font fit between its frame and margins.
-// The edit's font at which `columns` characters fit its width: the largest
-// pixel size up to px, in the first of the families that gets there. A face
-// that does not shrink (a bitmap face of one size, as Windows' Fixedsys)
-// gives way to the families after it where the characters do not fit in it.
-// Where nothing fits, the first family at 1 px.
+// The edit's font at which `columns` characters fit between its frame and
+// margins: the largest pixel size up to px, in the first of the families
+// that gets there. A face that does not shrink (a bitmap face of one size,
+// as Windows' Fixedsys) gives way to the families after it where the
+// characters do not fit in it. Where nothing fits, the first family at 1 px.
 QFont fittingFont(const QLineEdit* edit, const QStringList& families, int px, int columns)
 {
     const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
