@@ -139,21 +139,32 @@ QIcon scalableIcon(const QIcon& icon, QSize design)
     return scalable;
 }
 
-// The largest pixel size, at most px, at which `columns` characters of the
-// edit's font fit between its frame and margins.
-int fittingPixelSize(const QLineEdit* edit, int px, int columns)
+// The edit's font at which `columns` characters fit between its frame and
+// margins: the largest pixel size up to px, in the first of the families
+// that gets there. A face that does not shrink (a bitmap face of one size,
+// as Windows' Fixedsys) gives way to the families after it where the
+// characters do not fit in it. Where nothing fits, the first family at 1 px.
+QFont fittingFont(const QLineEdit* edit, const QStringList& families, int px, int columns)
 {
     const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
     const QMargins margins = edit->textMargins();
     // The edit's own inner margin of 2 px a side, and the cursor's pixel.
     const int room = edit->width() - 2 * frame - margins.left() - margins.right() - 2 * 2 - 1;
+    const QString sample(columns, QLatin1Char('0'));
     QFont font = edit->font();
-    for (; px > 1; --px) {
-        font.setPixelSize(px);
-        if (QFontMetrics(font).horizontalAdvance(QString(columns, QLatin1Char('0'))) <= room)
-            break;
+    for (qsizetype first = 0; first < std::max<qsizetype>(1, families.size()); ++first) {
+        if (!families.isEmpty())
+            font.setFamilies(families.mid(first));
+        for (int size = px; size > 1; --size) {
+            font.setPixelSize(size);
+            if (QFontMetrics(font).horizontalAdvance(sample) <= room)
+                return font;
+        }
     }
-    return px;
+    if (!families.isEmpty())
+        font.setFamilies(families);
+    font.setPixelSize(1);
+    return font;
 }
 
 bool isNormalState(const QWidget* w)
@@ -260,10 +271,14 @@ void ElasticForm::applyFont(const Control& c, double factor)
 {
     if (c.pixelSize <= 0)
         return;
-    int px = Elastic::scaledPixelSize(c.pixelSize, factor);
-    if (c.columns > 0)
-        px = fittingPixelSize(static_cast<QLineEdit*>(c.widget.data()), px, c.columns);
-    setPixelSize(c.widget, px);
+    const int px = Elastic::scaledPixelSize(c.pixelSize, factor);
+    if (c.columns <= 0) {
+        setPixelSize(c.widget, px);
+        return;
+    }
+    const QFont font = fittingFont(static_cast<QLineEdit*>(c.widget.data()), c.families, px, c.columns);
+    if (font != c.widget->font())
+        c.widget->setFont(font);
 }
 
 void ElasticForm::setColumns(QLineEdit* edit, int columns)
@@ -272,6 +287,7 @@ void ElasticForm::setColumns(QLineEdit* edit, int columns)
     if (!c)
         return;
     c->columns = columns;
+    c->families = edit->font().families();
     applyFont(*c, Elastic::factors(settings_.designClient, form_->size()).font());
 }
 

@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -134,6 +135,9 @@ public:
     // it fit its width (a fixed-pitch font assumed): at small scales the
     // rounded font grows faster than the edit, and the edit's margins do not
     // shrink at all, so that a full line would scroll and hide its start.
+    // Where the font's first family cannot get that small (a bitmap face),
+    // the next of its families serves at that scale. Call after the edit has
+    // its design font.
     void setColumns(QLineEdit* edit, int columns);
 
     // Lays every control out for the form's current client size.
@@ -160,6 +164,7 @@ private:
         QSize iconSize;    // invalid: no icon
         bool indicator = false; // a check or radio button, drawn with indicatorStyle_
         int columns = 0;        // an edit's characters that must fit (setColumns); 0: no bound
+        QStringList families;   // such an edit's families, as its font had them at setColumns
     };
     const Control* find(const QWidget* control) const;
     Control* find(const QWidget* control);

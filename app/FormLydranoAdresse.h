@@ -45,8 +45,8 @@ extern bool CancelRequested;                  // the user asked to stop a transf
 extern int32_t ResponseCommand;               // command word of the frame Checkin examined last
 
 // Asks the user for the path of a header file to open or to save; an empty
-// path when the user cancels. Starts as chooseHeaderFileByDialog, Qt's file
-// dialog; tests put their own choice here.
+// path when the user cancels. Starts as chooseHeaderFileByDialog, the file
+// dialog of the platform (askForFile); tests put their own choice here.
 enum class HeaderFileDialog { Open, Save };
 using HeaderFileChooser = std::function<QString(QWidget* parent, HeaderFileDialog purpose)>;
 extern HeaderFileChooser ChooseHeaderFile;

@@ -16,9 +16,7 @@
 //
 // The dialog starts in the folder of the last file opened or saved in this
 // run, at first in the user's documents folder. The program keeps no
-// settings, and Qt's file dialog would keep its own (its history, the last
-// folder) in a settings file of the user's: Qt's settings are sent where
-// nothing can be written before the first dialog.
+// settings, and the dialog leaves none (app/platform/FileDialog.h).
 
 #include "app/FormLydranoAdresse.h"
 #include "ui_FormLydranoAdresse.h"
@@ -26,33 +24,19 @@
 #include "common/Ansi1252.h"
 #include "app/Dialogs.h"
 #include "address/HeaderFileIo.h"
+#include "app/platform/FileDialog.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QToolTip>
 
 namespace FormLydranoAdresse {
 namespace {
 
-const QString HeaderFilter = QStringLiteral("Header files (*.txt)");
-const QString FileFilter = HeaderFilter + QStringLiteral(";;All files (*)");
 constexpr int SavedTipMs = 4000;
-
-// A folder below a file (not a directory) can be neither made nor written.
-void sendQtSettingsNowhere()
-{
-    static const bool sent = [] {
-        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-            QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/no-settings"));
-        return true;
-    }();
-    (void)sent;
-}
 
 // The folder of a file the user chose, for the next dialog.
 void rememberFolder(const QString& path)
@@ -84,20 +68,13 @@ QString headerFileStartFolder()
 
 QString chooseHeaderFileByDialog(QWidget* parent, HeaderFileDialog purpose)
 {
-    sendQtSettingsNowhere();
-    const bool open = purpose == HeaderFileDialog::Open;
-    QFileDialog dialog(parent, open ? QStringLiteral("Open header") : QStringLiteral("Save header"),
-                       headerFileStartFolder(), FileFilter);
-    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    // A name typed without a suffix gets .txt while header files are shown.
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        dialog.setDefaultSuffix(filter == HeaderFilter ? QStringLiteral("txt") : QString());
-    });
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles().value(0);
+    const bool save = purpose == HeaderFileDialog::Save;
+    return askForFile(parent, {.title = save ? QStringLiteral("Save header") : QStringLiteral("Open header"),
+                               .folder = headerFileStartFolder(),
+                               .save = save,
+                               .filterName = QStringLiteral("Header files"),
+                               .pattern = QStringLiteral("*.txt"),
+                               .suffix = QStringLiteral("txt")});
 }
 
 void TLydrano::wireHeaderFile()

@@ -105,9 +105,13 @@ public:
     virtual bool lockExclusive() { return true; }
     virtual void unlockExclusive() {}
 
-    // Asks the driver to queue up to n input reports for this handle. Where the
-    // platform has no such setting (hidraw) this does nothing and returns true.
-    virtual bool setInputQueueLength(int n) = 0;
+    // Asks the driver to queue up to n input reports on one of the device's
+    // two handles: the ordinary one of the control transfers or the
+    // overlapped one the reader reads. False when the driver refused. Where
+    // the platform has no such setting (hidraw) this does nothing and returns
+    // true.
+    enum class Queue { Ordinary, Overlapped };
+    virtual bool setInputQueueLength(Queue queue, int n) = 0;
 };
 
 // Why open() gave no handle. The registry lists a device that is there but

@@ -148,13 +148,13 @@ void HidDevice::closeHandle()
 void HidDevice::setNumInputBuffers(int n)
 {
     if (handle_)
-        handle_->setInputQueueLength(n);
+        handle_->setInputQueueLength(DeviceHandle::Queue::Ordinary, n);
 }
 
 void HidDevice::setNumOverlappedBuffers(int n)
 {
     if (handle_)
-        handle_->setInputQueueLength(n);
+        handle_->setInputQueueLength(DeviceHandle::Queue::Overlapped, n);
 }
 
 void HidDevice::setOnData(DataHandler handler)

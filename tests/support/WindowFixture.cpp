@@ -2,13 +2,53 @@
 
 #include "app/Application.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QTest>
-#include <QTimer>
+
+namespace {
+
+constexpr int ModalBoundMs = 20000;
+
+// The menu, dialog or box open now, modal or not (the latest one shown).
+QWidget* openModal()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    QWidget* open = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog*>(w) && w->isVisible())
+            open = w;
+    }
+    return open;
+}
+
+} // namespace
 
 WindowFixture::WindowFixture(Time time)
 {
     if (time == Time::Virtual)
         time_.emplace();
+    modalBound_.setInterval(500);
+    QObject::connect(&modalBound_, &QTimer::timeout, [this] {
+        QWidget* open = openModal();
+        if (open != modalSeen_) {
+            modalSeen_ = open;
+            modalSince_.start();
+            return;
+        }
+        if (!open || modalSince_.elapsed() < ModalBoundMs)
+            return;
+        const QByteArray what = open->metaObject()->className();
+        QTest::qFail(("a " + what + " stayed open for 20 s; closed").constData(), __FILE__, __LINE__);
+        if (auto* dialog = qobject_cast<QDialog*>(open))
+            dialog->reject();
+        else
+            open->close();
+    });
+    modalBound_.start();
 }
 
 WindowFixture::~WindowFixture()

@@ -1,7 +1,10 @@
 #pragma once
 // The program's two windows on the sim backend, started the way the program
 // starts them (Application::createWindows), with virtual instruments plugged
-// in before the first scan. Boxes are answered throughout (boxes()).
+// in before the first scan. Boxes are answered throughout (boxes()). A box,
+// menu or dialog of Qt's that stays open for 20 s is closed and fails the
+// test, so that a test waiting inside one (a click that returns when its box
+// is answered) ends instead of hanging.
 //
 //   WindowFixture f;
 //   QVERIFY(f.start({u"ZENOlite K41"_s}));
@@ -17,7 +20,10 @@
 #include "instrument/SimInstrument.h"
 #include "ui_FormLydranoAdresse.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -59,6 +65,9 @@ public:
 private:
     std::optional<MessagePump::VirtualTime> time_;
     BoxAnswerer boxes_;
+    QTimer modalBound_;
+    QPointer<QWidget> modalSeen_; // the box, menu or dialog open at the last look
+    QElapsedTimer modalSince_;    // since when it is open
     hidplatform::SimBackend* backend_ = nullptr; // owned by the HID window's controller
     std::vector<std::unique_ptr<instrument::SimInstrument>> instruments_;
 };

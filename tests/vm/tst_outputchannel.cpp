@@ -183,7 +183,7 @@ private:
         int readInput(std::span<uint8_t> buf, int timeoutMs) override { return real_->readInput(buf, timeoutMs); }
         void wakeReader() override { real_->wakeReader(); }
         int outputReportLength() override { return real_->outputReportLength(); }
-        bool setInputQueueLength(int n) override { return real_->setInputQueueLength(n); }
+        bool setInputQueueLength(Queue queue, int n) override { return real_->setInputQueueLength(queue, n); }
 
         bool setOutputReport(std::span<const uint8_t> report) override
         {

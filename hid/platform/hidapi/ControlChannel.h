@@ -29,6 +29,10 @@ public:
     // The output report length and whether reports carry an ID byte, as the
     // system knows them for this device; outputReportLength 0 when unknown.
     virtual ReportDescriptorSummary reports() const = 0;
+
+    // As DeviceHandle::setInputQueueLength, for this handle; true where the
+    // platform has no such setting.
+    virtual bool setInputQueueLength(int) { return true; }
 };
 
 // Opens the device at path for the control transfers; nullptr when it

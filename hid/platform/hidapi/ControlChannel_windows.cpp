@@ -55,6 +55,9 @@ public:
         return int(n);
     }
 
+    // The HID class driver keeps this many input reports for the handle.
+    bool setInputQueueLength(int n) override { return HidD_SetNumInputBuffers(device_.get(), ULONG(n)); }
+
     ReportDescriptorSummary reports() const override
     {
         return {.outputReportLength = caps_.outputLength, .usesReportIds = caps_.usesReportIds, .valid = true};

@@ -102,8 +102,10 @@ public:
 
     int outputReportLength() override { return descriptor_.outputReportLength; }
 
-    // Neither hidraw nor hidapi has a driver queue setting; kept as a no-op.
-    bool setInputQueueLength(int) override { return true; }
+    bool setInputQueueLength(Queue queue, int n) override
+    {
+        return queue == Queue::Ordinary ? control_->setInputQueueLength(n) : reader_->setInputQueueLength(n);
+    }
 
 private:
     const std::unique_ptr<InputReader> reader_;

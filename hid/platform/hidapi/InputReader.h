@@ -31,6 +31,10 @@ public:
     // From another thread: ends the current read(), or the next one when no
     // read is blocked at the moment, with 0. Nothing where !wakes().
     virtual void wake() = 0;
+
+    // As DeviceHandle::setInputQueueLength, for this handle; true where the
+    // platform has no such setting (hidraw).
+    virtual bool setInputQueueLength(int) { return true; }
 };
 
 // Opens the device at path for reading; nullptr when it cannot be opened.

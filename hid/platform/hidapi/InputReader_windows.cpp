@@ -13,6 +13,10 @@
 #include "hid/platform/hidapi/InputReader.h"
 #include "hid/platform/hidapi/WindowsHid.h"
 
+extern "C" {
+#include <hidsdi.h>
+}
+
 #include <algorithm>
 #include <vector>
 
@@ -68,6 +72,10 @@ public:
 
     bool wakes() const override { return true; }
     void wake() override { SetEvent(wake_.get()); }
+
+    // The HID class driver keeps this many input reports for the handle,
+    // for the reads to take in turn.
+    bool setInputQueueLength(int n) override { return HidD_SetNumInputBuffers(device_.get(), ULONG(n)); }
 
 private:
     bool start()

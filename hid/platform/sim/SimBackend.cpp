@@ -160,8 +160,12 @@ public:
     // Like capabilities read at open time, this stays available after unplug.
     int outputReportLength() override { return device_->spec_.outputReportLength; }
 
-    // A virtual device queues every report pushed to it: nothing to set.
-    bool setInputQueueLength(int) override { return true; }
+    bool setInputQueueLength(Queue queue, int n) override
+    {
+        ++device_->queueLengthCalls_;
+        (queue == Queue::Ordinary ? device_->ordinaryQueueLength_ : device_->overlappedQueueLength_) = n;
+        return true;
+    }
 
 private:
     std::shared_ptr<SimDevice> device_;

@@ -79,6 +79,13 @@ public:
     // What the controller did to the device, for tests.
     int openCount() const { return openCount_; }     // open() calls, failed ones included
     int openHandles() const { return openHandles_; } // handles open now
+    // The input queue length last set on the ordinary or the overlapped
+    // handle of the device (0: never set), and how often one was set.
+    int inputQueueLength(DeviceHandle::Queue queue) const
+    {
+        return queue == DeviceHandle::Queue::Ordinary ? ordinaryQueueLength_ : overlappedQueueLength_;
+    }
+    int inputQueueLengthCalls() const { return queueLengthCalls_; }
     bool locked() const { return locked_; } // a handle holds the exclusive lock now
     int lockCount() const { return lockCount_; } // locks taken (not refused) since the plug
 
@@ -102,6 +109,9 @@ private:
     bool present_ = true;
     std::atomic<int> openCount_{0};   // atomic: views on other threads open too
     std::atomic<int> openHandles_{0};
+    int ordinaryQueueLength_ = 0;
+    int overlappedQueueLength_ = 0;
+    int queueLengthCalls_ = 0;
     bool locked_ = false;
     int lockCount_ = 0;
 

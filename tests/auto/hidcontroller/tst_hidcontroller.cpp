@@ -29,7 +29,7 @@ private:
         bool setOutputReport(std::span<const uint8_t>) override { return false; }
         int getInputReport(std::span<uint8_t>) override { return -1; }
         int outputReportLength() override { return 0; }
-        bool setInputQueueLength(int) override { return true; }
+        bool setInputQueueLength(Queue, int) override { return true; }
     };
 };
 

@@ -7,9 +7,10 @@
 // refused before anything is written, and a save that fails (a full disk)
 // keeps the old file; a cancelled dialog does nothing; Ctrl+Alt+D still
 // opens the HID window. The real dialog starts in the documents folder,
-// then in the folder used last, adds .txt, and leaves no settings file; a
+// then in the folder used last, adds .txt, and leaves no settings; a
 // save is confirmed by a tooltip, the status label untouched.
 
+#include "tests/support/FileDialogAnswer.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/WindowFixture.h"
 
@@ -20,7 +21,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QFileDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSettings>
 #include <QToolTip>
@@ -28,6 +29,9 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -384,10 +388,13 @@ void tst_WindowFile::savedFileOpensToSameEdits()
         QCOMPARE(std::get<AddrLineTexts>(parsed)[i], Ansi1252::fromUnicode(SampleLines[i]));
 }
 
-// The real file dialog: Save starts in the documents folder and gives a name
-// typed without a suffix .txt; the next dialog starts in the folder used;
-// nothing is written to the user's settings. The save is confirmed by a
-// tooltip; the status label keeps its text.
+// The real file dialog, answered as a user would: Save starts in the
+// documents folder and gives a name typed without a suffix .txt; the next
+// dialog starts in the folder used (a name typed there opens the file just
+// saved); a cancelled one changes nothing; the user's settings, Qt's shared
+// ones included, stay as they were. The save is confirmed by a tooltip; the
+// status label keeps its text. A dialog still open after 10 s is cancelled
+// and the test fails, so that nothing can wait for it forever.
 void tst_WindowFile::realDialogFolderSuffixAndNoSettings()
 {
     const QByteArray home = qgetenv("HOME");
@@ -396,39 +403,56 @@ void tst_WindowFile::realDialogFolderSuffixAndNoSettings()
     QVERIFY(QDir().mkpath(documents + u"/sub"_s) && QDir().mkpath(dir().filePath(u"config"_s)));
     qputenv("HOME", dir().path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", dir().filePath(u"config"_s).toLocal8Bit());
-    // Where the user's settings would go.
+    // Where the user's settings would go; on Windows the registry, which no path moves.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir().filePath(u"config"_s));
+    const auto qtSettings = [] {
+        QSettings settings(QSettings::UserScope, u"QtProject"_s);
+        QStringList all;
+        for (const QString& key : settings.allKeys())
+            all << key + u"="_s + settings.value(key).toString();
+        return all;
+    };
+    const QStringList settingsBefore = qtSettings();
+#ifdef Q_OS_WIN
+    // Windows' documents folder follows no variable, and a test writes
+    // nothing into the user's own: there the dialog starts in a folder used
+    // before, the test's.
+    HeaderFileFolder = documents;
+#endif
     ChooseHeaderFile = chooseHeaderFileByDialog;
-    QStringList startedIn;
-    const auto onDialog = [&](const std::function<void(QFileDialog*)>& answerDialog) {
-        whenever([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, [&, answerDialog] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            startedIn << dialog->directory().absolutePath();
-            answerDialog(dialog);
-        });
+    const auto runDialog = [](QAction* action, const QString& name) {
+        const auto answered = std::make_shared<bool>(false); // also for an answer that comes too late
+        whenever(FileDialogAnswer::shown, [answered, name] { *answered = FileDialogAnswer::answer(name); });
+        QTimer bound;
+        QObject::connect(&bound, &QTimer::timeout, [] { FileDialogAnswer::answer(QString()); });
+        bound.start(10000);
+        QElapsedTimer open;
+        open.start();
+        action->trigger(); // returns when the dialog is closed
+        return *answered && open.elapsed() < 10000;
     };
     f->setEdits(SampleLines);
     const QString status = f->ui().Status->text();
-    onDialog([](QFileDialog* d) {
-        d->selectFile(u"sub/header"_s);
-        static_cast<QDialog*>(d)->accept(); // as the dialog's Save button
-    });
-    Lydrano->SaveHeader->trigger(); // returns when the dialog is closed
+    QVERIFY(runDialog(Lydrano->SaveHeader, u"sub/header"_s));
     const QString saved = documents + u"/sub/header.txt"_s;
     QCOMPARE(readFile(saved).split('\n').value(1), SampleLines[1].toUtf8());
     QVERIFY(QToolTip::isVisible());
     QVERIFY2(QToolTip::text().contains(QDir::toNativeSeparators(saved)), qPrintable(QToolTip::text()));
     QCOMPARE(f->ui().Status->text(), status);
 
-    onDialog([](QFileDialog* d) { d->reject(); });
-    Lydrano->OpenHeader->trigger();
-    QCOMPARE(startedIn, (QStringList{documents, documents + u"/sub"_s}));
-    QCOMPARE(f->edits(), SampleLines); // the cancelled Open changed nothing
+    f->ui().Button1->click();
+    QCOMPARE(f->edits(), QStringList(5, QString()));
+    QVERIFY(runDialog(Lydrano->OpenHeader, u"header.txt"_s)); // in sub, where the save went
+    QCOMPARE(f->edits(), SampleLines);
+    f->ui().Button1->click();
+    QVERIFY(runDialog(Lydrano->OpenHeader, QString()));
+    QCOMPARE(f->edits(), QStringList(5, QString())); // the cancelled Open changed nothing
 
     qputenv("HOME", home);
     qputenv("XDG_CONFIG_HOME", config);
     QCOMPARE(QDir(dir().filePath(u"config"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     QVERIFY(!QFileInfo::exists(dir().filePath(u".config"_s)));
+    QCOMPARE(qtSettings(), settingsBefore);
 }
 
 QTEST_MAIN(tst_WindowFile)

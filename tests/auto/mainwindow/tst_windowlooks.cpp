@@ -100,6 +100,18 @@ QImage paintedAfresh(QWidget* control)
         .convertToFormat(QImage::Format_RGB32);
 }
 
+// Lays the window out at the client size given. The start sets the minimum
+// size to the whole 640 x 480 on a screen wide enough for a start above it
+// (about 1140 px, as Windows' screens and Wine's display are), where it would
+// hold a smaller resize back; below that it is the start size.
+bool layOutAt(TLydrano& window, QSize client)
+{
+    window.setMinimumSize(window.minimumSize().boundedTo(client));
+    window.resize(client);
+    window.ElasticForm1->relayout();
+    return window.size() == client;
+}
+
 } // namespace
 
 class tst_WindowLooks : public QObject {
@@ -166,13 +178,23 @@ void tst_WindowLooks::radioButtonsDrawnAsChecked()
     Ui::TLydrano& ui = f.ui();
     const QList<QRadioButton*> radios{ui.Linksbuendig, ui.Eingerueckt, ui.Zentriert, ui.Rechtsbuendig};
     QStringList mismatches;
+    // The repaints asked for come through the event loop; where the window
+    // system delivers the box's activation and the focus change as messages
+    // of their own (Windows), each of them asks for more, later. A state that
+    // is never repainted never shows, however long the wait.
     const auto compare = [&](const QString& moment) {
+        const auto stale = [&] {
+            QStringList out;
+            for (QRadioButton* r : radios) {
+                if (shown(r) != paintedAfresh(r))
+                    out << moment + u": "_s + r->objectName() + (r->isChecked() ? u" (checked)"_s : u""_s);
+            }
+            return out;
+        };
         QCoreApplication::sendPostedEvents(); // the repaints asked for
         QCoreApplication::processEvents();
-        for (QRadioButton* r : radios) {
-            if (shown(r) != paintedAfresh(r))
-                mismatches << moment + u": "_s + r->objectName() + (r->isChecked() ? u" (checked)"_s : u""_s);
-        }
+        (void)QTest::qWaitFor([&] { return stale().isEmpty(); }, 2000);
+        mismatches << stale();
     };
     const auto click = [](QRadioButton* r) { QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(5, r->height() / 2)); };
     const auto boxesShown = [&f](int n) { return [&f, n] { return f.boxes().boxes().size() >= n; }; };
@@ -216,8 +238,7 @@ void tst_WindowLooks::fullLineShowsItsStart()
 {
     QFETCH(QSize, client);
     TLydrano window;
-    window.resize(client);
-    window.ElasticForm1->relayout();
+    QVERIFY(layOutAt(window, client));
     QLineEdit* edit = window.controls()->Adresse3;
     QCOMPARE(edit->text().size(), 25);
     edit->setCursorPosition(0);
@@ -234,8 +255,7 @@ void tst_WindowLooks::radioIndicatorsWithinTheirButtons()
 {
     QFETCH(QSize, client);
     TLydrano window;
-    window.resize(client);
-    window.ElasticForm1->relayout();
+    QVERIFY(layOutAt(window, client));
     Ui::TLydrano* ui = window.controls();
     const int base = QApplication::style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight);
     for (QRadioButton* r : {ui->Linksbuendig, ui->Eingerueckt, ui->Zentriert, ui->Rechtsbuendig}) {
@@ -287,8 +307,7 @@ void tst_WindowLooks::longTimeFitsItsLabel()
     QFETCH(QString, locale);
     const QLocale l(locale);
     TLydrano window;
-    window.resize(window.ElasticForm1->settings().designClient);
-    window.ElasticForm1->relayout();
+    QVERIFY(layOutAt(window, window.ElasticForm1->settings().designClient));
     QLabel* label = window.controls()->Text_Datum;
     QCOMPARE(label->width(), 94);
     const QFontMetrics metrics(label->font());

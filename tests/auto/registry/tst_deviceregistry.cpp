@@ -1,8 +1,8 @@
 // The device registry of the device link on its own, without a window (this
 // test links neither Widgets nor the windows): the listing walk it shares
-// with lydrano-address, the rebuild decision, the listing and the selection
-// by name, and a rebuild among many devices whose readers all run, on the
-// sim backend.
+// with lydrano-address, the rebuild decision, the listing with each device's
+// input queues, the selection by name, and a rebuild among many devices whose
+// readers all run, on the sim backend.
 
 #include "hid/link/DeviceListing.h"
 #include "hid/link/DeviceRegistry.h"
@@ -146,13 +146,19 @@ void tst_DeviceRegistry::rebuild()
     auto backend = std::make_unique<SimBackend>();
     SimBackend* sim = backend.get();
     const auto tormel = sim->plug(instrument("Tormel7"));
-    sim->plug(mouse());
-    sim->plug(instrument("ZENOlite"));
+    const auto mouseDevice = sim->plug(mouse());
+    const auto zenolite = sim->plug(instrument("ZENOlite"));
     DeviceRegistry registry(std::move(backend));
     registry.HidCtl->rescan();
     registry.rebuild();
     QCOMPARE(registry.rowTexts(), (QStringList{"Tormel7", "Mouse", "ZENOlite"}));
     QCOMPARE(registry.MatchingDevices, (QStringList{"Tormel7", "ZENOlite"}));
+    // The driver keeps 128 input reports for every listed device, on each of its two handles.
+    using Queue = hidplatform::DeviceHandle::Queue;
+    for (const auto& device : {tormel, mouseDevice, zenolite}) {
+        QCOMPARE(device->inputQueueLength(Queue::Ordinary), 128);
+        QCOMPARE(device->inputQueueLength(Queue::Overlapped), 128);
+    }
 
     if (current != Current::None)
         registry.makeCurrent(0);
