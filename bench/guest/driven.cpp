@@ -14,8 +14,11 @@
 //   edit NAME        clicks with the mouse into the main window's line edit
 //                    NAME, as a user does who goes on typing after a read
 //                    (a transfer leaves the focus with the window itself, where
-//                    no cursor blinks); prints "edit 1" when the edit then
-//                    has the focus, "edit 0" when not
+//                    no cursor blinks); prints "edit 1" when the edit is then
+//                    its window's focus widget, "edit 0" when not (where the
+//                    compositor does not activate the window, headless
+//                    weston, the focus sits there all the same, and no
+//                    cursor blinks, as in the floor's window)
 //
 // Run under whatever platform QT_QPA_PLATFORM names.
 
@@ -78,7 +81,7 @@ void clickIntoEdit(const std::string& name)
     QLineEdit* edit = mainWindowChild<QLineEdit>(name.c_str());
     if (edit)
         QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
-    std::printf("edit %d\n", edit && edit->hasFocus() ? 1 : 0);
+    std::printf("edit %d\n", edit && edit->window()->focusWidget() == edit ? 1 : 0);
 }
 
 void handle(const std::string& line)
