@@ -166,7 +166,7 @@ void TestHidReader::idleReaderSleepsAndStopsAtOnce()
     // The read above blocks without a timeout (no read call for 100 ms), so
     // only the stop's wake-up can end it; the bound is far above a wake-up
     // on a loaded machine or under Wine, and far below a stop that waits for
-    // a timeout or a hand-over.
+    // the main thread.
     QVERIFY2(stopMs < 500, qPrintable(QStringLiteral("the disarm took %1 ms").arg(stopMs)));
 }
 
