@@ -69,7 +69,7 @@ public:
     // choice: the window is made at once, its controls in the first pass of
     // FormShow's 500 ms wait, which is otherwise spent waiting; the window is
     // not visible before the wait ends, so nothing can tell. That takes their
-    // making, about 0.3 s in the guest benchmark on xcb, out of the start to
+    // making, about 0.25 s in the guest benchmark on xcb, out of the start to
     // the window shown. controls() makes them at once wherever they are asked
     // for earlier.
     enum class Build { Now, InShowingWait };
