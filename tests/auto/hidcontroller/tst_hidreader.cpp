@@ -163,7 +163,7 @@ void TestHidReader::idleReaderSleepsAndStopsAtOnce()
     dev->setOnData({});
     const auto stopMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     QVERIFY(!dev->readerRunning());
-    // The read above blocks without a timeout (no read call for 100 ms), so
+    // The read above blocks without a timeout (no read call meanwhile), so
     // only the stop's wake-up can end it; the bound is far above a wake-up
     // on a loaded machine or under Wine, and far below a stop that waits for
     // the main thread.

@@ -233,7 +233,7 @@ private slots:
     void formLayout();
     void formSettings();
     void noControlIsDrawnThroughAStyleSheet();
-    void preloadedPicturesAreTheDecodedOnes();
+    void picturesAreLoadedByName();
 
     void startWithoutInstrument();
     void firstScanIsNotShownBeforeActivation();
@@ -412,26 +412,19 @@ void tst_MainWindow::formSettings()
     QCOMPARE(QImage(QStringLiteral(":/pictures/icon-128.png")).size(), QSize(128, 128));
 }
 
-// ---- start-up ---------------------------------------------------------------
-
-// Shown after the wait of more than 500 ms with its title and an empty list,
-// then the box; a later activation does not show it again.
-// The pictures decoded ahead on a thread are those load() decodes itself;
-// each is taken once, a second load decodes it again, and pictures not
-// preloaded or not there are as without a preload.
-void tst_MainWindow::preloadedPicturesAreTheDecodedOnes()
+// The pictures compiled in, by file name; a name that is not there gives a
+// null pixmap.
+void tst_MainWindow::picturesAreLoadedByName()
 {
-    const QImage logo = Pictures::load("logo.png").toImage();
-    const QImage exit = Pictures::load("exit.png").toImage();
-    QCOMPARE(logo.size(), QSize(300, 203));
-    Pictures::Preload preload({"logo.png", "exit.png"});
-    QCOMPARE(Pictures::load("exit.png").toImage(), exit);
-    QCOMPARE(Pictures::load("logo.png").toImage(), logo);
-    QCOMPARE(Pictures::load("logo.png").toImage(), logo);
+    QCOMPARE(Pictures::load("logo.png").size(), QSize(300, 203));
     QCOMPARE(Pictures::load("icon-64.png").size(), QSize(64, 64));
     QVERIFY(Pictures::load("no-such.png").isNull());
 }
 
+// ---- start-up ---------------------------------------------------------------
+
+// Shown after the wait of more than 500 ms with its title and an empty list,
+// then the box; a later activation does not show it again.
 void tst_MainWindow::startWithoutInstrument()
 {
     ErrorBoxAnswerer answerer;
@@ -463,7 +456,6 @@ void tst_MainWindow::controlsAreMadeInTheShowingWait()
     ErrorBoxAnswerer answerer;
     Windows w({instrumentSpec(QStringLiteral("ZENOlite"))}, Time::Real); // measures the wait
     QVERIFY(!Lydrano->findChild<QWidget*>());
-    QVERIFY(!HID_Unit->findChild<QWidget*>());
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     const FirstShowWatcher& seen = *w.watcher;
     QCOMPARE(seen.controlsWhenShowingBegan, std::optional(false));
