@@ -153,6 +153,9 @@ void TestHidReader::idleReaderSleepsAndStopsAtOnce()
     for (uint8_t k = 0; k < 3; ++k)
         a->pushInputReport({0, k});
     QTRY_COMPARE(delivered, 3);
+    // A batch's pause may still be under way, with one more look at the
+    // device after it; past the longest the reader is in a read again.
+    std::this_thread::sleep_for(ReaderThread::MaxPause + ReaderThread::Tick);
     QVERIFY(waitWithoutEvents([&] { return a->readsInProgress() == 1; }));
     const int reads = a->readCalls();
     std::this_thread::sleep_for(ReaderThread::MaxPause + ReaderThread::Tick);
