@@ -182,6 +182,12 @@ FakeLink makeRig(const QString& name, const QStringList& faults)
         link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw4", 0x83F0));
         link.instruments.push_back(instrument("Tormel7", "", "/dev/hidraw5", 0x83F0));
     }
+    if (name == QLatin1String("windows")) {
+        link.instruments.push_back(instrument("ZENOlite (Serial=0042)", "0042",
+                                              "\\\\?\\hid#vid_152a&pid_83f0#0&0042&0&0#{4d1e55b2-f16f-11cf-88cb-001111000030}", 0x83F0));
+        link.instruments.push_back(instrument("Tormel7 (Serial=A\\B)", "A\\B",
+                                              "\\\\?\\hid#vid_152a&pid_83f1#0&0043&0&0#{4d1e55b2-f16f-11cf-88cb-001111000030}", 0x83F1));
+    }
     for (const QString& f : faults) {
         FakeInstrument& i = link.at(QStringLiteral("/dev/") + f.section(u':', 0, 0));
         const QString fault = f.section(u':', 1);

@@ -1,4 +1,5 @@
 #include "tools/lydrano-address/InstrumentChoice.h"
+#include "tools/lydrano-address/TerminalText.h"
 
 #include <QRegularExpression>
 
@@ -39,8 +40,11 @@ std::vector<InstrumentEntry> matching(const std::vector<InstrumentEntry>& presen
 {
     if (selector.isEmpty())
         return {};
+    // As the instrument gives it, or as the text output writes it: a Windows
+    // node copied from `list` carries every backslash doubled.
+    const auto same = [&](const QString& s) { return s == selector || TerminalText::escaped(s) == selector; };
     std::vector<InstrumentEntry> found = those(present, [&](const InstrumentEntry& i) {
-        return i.name == selector || (!i.serial.isEmpty() && i.serial == selector) || i.node == selector;
+        return same(i.name) || (!i.serial.isEmpty() && same(i.serial)) || same(i.node);
     });
     if (!found.empty())
         return found;

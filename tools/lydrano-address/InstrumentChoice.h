@@ -2,8 +2,10 @@
 // Which connected instrument a --device value means. Tried in this order,
 // the first kind that matches any instrument decides:
 //
-//   1. exactly the display name, the serial number or the node
-//        "ZENOlite K41 (Serial=0815)", "0815", "/dev/hidraw3"
+//   1. exactly the display name, the serial number or the node, as the
+//      instrument gives it or as the text output writes it (TerminalText.h)
+//        "ZENOlite K41 (Serial=0815)", "0815", "/dev/hidraw3",
+//        "\\?\hid#vid_152a&pid_83f0#..." or "\\\\?\\hid#vid_152a&pid_83f0#..."
 //   2. the USB IDs as VID:PID, four hexadecimal digits each, any case
 //        "152a:83f1", "152A:83F1"
 //   3. a part of the display name, any case

@@ -41,6 +41,17 @@ void TestInstrumentChoice::matching_data()
     QTest::newRow("part shared by two") << "three" << "Tormel" << h45;
     QTest::newRow("part of a node is no match") << "three" << "hidraw3" << none;
     QTest::newRow("nothing alike") << "three" << "Gerät" << none;
+
+    // windows: ZENOlite (Serial=0042) at \\?\hid#vid_152a&pid_83f0#...,
+    //          Tormel7 (Serial=A\B) at \\?\hid#vid_152a&pid_83f1#...
+    const QString zeno = QStringLiteral("\\\\?\\hid#vid_152a&pid_83f0#0&0042&0&0#{4d1e55b2-f16f-11cf-88cb-001111000030}");
+    const QString tormel = QStringLiteral("\\\\?\\hid#vid_152a&pid_83f1#0&0043&0&0#{4d1e55b2-f16f-11cf-88cb-001111000030}");
+    QTest::newRow("Windows node as the system gives it") << "windows" << zeno << QStringList{zeno};
+    QTest::newRow("Windows node as list writes it (backslashes doubled)")
+        << "windows" << QString(zeno).replace(u'\\', QStringLiteral("\\\\")) << QStringList{zeno};
+    QTest::newRow("serial with a backslash as list writes it") << "windows" << "A\\\\B" << QStringList{tormel};
+    QTest::newRow("a node with its backslashes halved is no match")
+        << "windows" << QString(zeno).replace(QStringLiteral("\\\\"), QStringLiteral("\\")) << none;
     QTest::newRow("nothing connected") << "none" << "ZENOlite" << none;
     QTest::newRow("empty selector picks none") << "three" << "" << none;
 }
