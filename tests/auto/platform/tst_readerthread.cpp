@@ -58,7 +58,7 @@ const HidDevice::DataHandler ignore = [](HidDevice*, uint8_t, const uint8_t*, ui
 
 } // namespace
 
-class TestHidReader : public QObject {
+class tst_ReaderThread : public QObject {
     Q_OBJECT
 private slots:
     void deliversInOrderOneAtATime();
@@ -78,7 +78,7 @@ private slots:
 // Report k (k = 0..19) is: ID k+1, then k bytes of value k. The handler spins
 // a nested event loop each time; a reader that did not wait for it would
 // deliver the next report inside.
-void TestHidReader::deliversInOrderOneAtATime()
+void tst_ReaderThread::deliversInOrderOneAtATime()
 {
     constexpr int Count = 20;
     SimRig rig;
@@ -119,7 +119,7 @@ void TestHidReader::deliversInOrderOneAtATime()
 // does not time out and read again. Each report costs one more read. A
 // disarm wakes the read and returns well before a read timeout of the old
 // polling reader (50 ms) would have ended it.
-void TestHidReader::idleReaderSleepsAndStopsAtOnce()
+void tst_ReaderThread::idleReaderSleepsAndStopsAtOnce()
 {
     SimRig rig;
     auto a = rig.plug("A");
@@ -145,7 +145,7 @@ void TestHidReader::idleReaderSleepsAndStopsAtOnce()
     QVERIFY2(stopMs < 50, qPrintable(QStringLiteral("the disarm took %1 ms").arg(stopMs)));
 }
 
-void TestHidReader::deviceWithoutReadWriteHasNoReader()
+void tst_ReaderThread::deviceWithoutReadWriteHasNoReader()
 {
     SimRig rig;
     int hits = 0;
@@ -167,7 +167,7 @@ void TestHidReader::deviceWithoutReadWriteHasNoReader()
     QCOMPARE(a->queuedInputReports(), size_t(1));
 }
 
-void TestHidReader::readerEndsWhenDeviceGoes()
+void tst_ReaderThread::readerEndsWhenDeviceGoes()
 {
     SimRig rig;
     rig.sim->setAutoReport(false);
@@ -185,7 +185,7 @@ void TestHidReader::readerEndsWhenDeviceGoes()
     QCOMPARE(a->openHandles(), 0);
 }
 
-void TestHidReader::handlerActsOnItsOwnDevice_data()
+void tst_ReaderThread::handlerActsOnItsOwnDevice_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("toFirst");
@@ -196,7 +196,7 @@ void TestHidReader::handlerActsOnItsOwnDevice_data()
     QTest::newRow("re-arms it: a new reader takes the rest") << "rearm" << 1 << 2 << 0;
 }
 
-void TestHidReader::handlerActsOnItsOwnDevice()
+void tst_ReaderThread::handlerActsOnItsOwnDevice()
 {
     QFETCH(QString, action);
     QFETCH(int, toFirst);
@@ -236,7 +236,7 @@ void TestHidReader::handlerActsOnItsOwnDevice()
         QCOMPARE(dev->readerRunning(), action == "rearm");
 }
 
-void TestHidReader::stopDropsPendingHandOver_data()
+void tst_ReaderThread::stopDropsPendingHandOver_data()
 {
     QTest::addColumn<bool>("destroy");
     QTest::newRow("disarmed") << false;
@@ -246,7 +246,7 @@ void TestHidReader::stopDropsPendingHandOver_data()
 // The reader has taken the report and posted (or is about to post) its hand-
 // over; the main thread stops it before handling events. The posted call must
 // then do nothing: no handler call, no touch of a destroyed object.
-void TestHidReader::stopDropsPendingHandOver()
+void tst_ReaderThread::stopDropsPendingHandOver()
 {
     QFETCH(bool, destroy);
     SimRig rig;
@@ -273,7 +273,7 @@ void TestHidReader::stopDropsPendingHandOver()
 // before its handle closed, every handle is closed, and none of the taken
 // reports reaches a handler, then or later. The devices go back to the
 // controller whole: handed out again, each delivers once more.
-void TestHidReader::givingBackManyStopsEveryReaderBeforeClosing()
+void tst_ReaderThread::givingBackManyStopsEveryReaderBeforeClosing()
 {
     constexpr int Count = 40;
     SimRig rig;
@@ -317,7 +317,7 @@ void TestHidReader::givingBackManyStopsEveryReaderBeforeClosing()
     QCOMPARE(sims[1]->queuedInputReports(), size_t(1));
 }
 
-void TestHidReader::stressArmDisarmDestroy()
+void tst_ReaderThread::stressArmDisarmDestroy()
 {
     constexpr int DeviceCount = 2;
     constexpr int Rounds = 400;
@@ -376,14 +376,14 @@ void TestHidReader::stressArmDisarmDestroy()
         QCOMPARE(s->openHandles(), 0);
 }
 
-void TestHidReader::destructionWithReadersRunning_data()
+void tst_ReaderThread::destructionWithReadersRunning_data()
 {
     QTest::addColumn<bool>("controllerFirst");
     QTest::newRow("devices first") << false;
     QTest::newRow("controller first") << true;
 }
 
-void TestHidReader::destructionWithReadersRunning()
+void tst_ReaderThread::destructionWithReadersRunning()
 {
     QFETCH(bool, controllerFirst);
     auto rig = std::make_unique<SimRig>();
@@ -410,5 +410,5 @@ void TestHidReader::destructionWithReadersRunning()
     QVERIFY(catchUp()); // nothing posted by a reader is left to run
 }
 
-QTEST_GUILESS_MAIN(TestHidReader)
-#include "tst_hidreader.moc"
+QTEST_GUILESS_MAIN(tst_ReaderThread)
+#include "tst_readerthread.moc"
