@@ -11,7 +11,7 @@
 #include "tests/support/EmulatorProcess.h"
 
 #include "hid/platform/HidController.h"
-#include "hid/platform/hidapi/HidrawSysfs.h"
+#include "hid/platform/hidapi/HidapiPlatform.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,8 +10,7 @@
 // HID_QUIRK_NO_OUTPUT_REPORTS_ON_INTR_EP (0x40000) for the device. No call
 // open to a program that keeps usbhid bound chooses the channel itself.
 
-#include "hid/platform/hidapi/ControlChannel.h"
-#include "hid/platform/hidapi/DeviceNode.h"
+#include "hid/platform/hidapi/HidapiPlatform.h"
 
 #include <hidapi.h>
 

@@ -1,4 +1,8 @@
-#include "hid/platform/hidapi/DeviceNode.h"
+// Where the system tells nothing about a device node beyond what hidapi
+// gives (Windows and the rest): every listed node is ready, and there is
+// no descriptor or instance of the system's.
+
+#include "hid/platform/hidapi/HidapiPlatform.h"
 
 namespace hidplatform {
 

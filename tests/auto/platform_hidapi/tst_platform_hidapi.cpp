@@ -2,8 +2,7 @@
 // from a device path, and the polling change watcher. The backend itself, on
 // real devices, is tested in the QEMU guest on uhid devices (tests/vm).
 
-#include "hid/platform/hidapi/ChangeWatcher.h"
-#include "hid/platform/hidapi/HidrawSysfs.h"
+#include "hid/platform/hidapi/HidapiPlatform.h"
 
 #include <QTest>
 
@@ -59,4 +58,4 @@ void TestPlatformHidapi::pollingWatcherCallsUntilDestroyed()
 }
 
 QTEST_GUILESS_MAIN(TestPlatformHidapi)
-#include "tst_platformhidapi.moc"
+#include "tst_platform_hidapi.moc"
