@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     waiter->failPause = flags & 0x04;
     script.reports.assign(data + HeaderSize, data + size);
     script.reports.resize((script.reports.size() + ReportSize - 1) / ReportSize * ReportSize, 0);
-    rig->device->spec().outputReportLength = script.outLen;
+    rig->device->description().outputReportLength = script.outLen;
 
     const std::vector<uint8_t> payload(1025, 0x5A); // exactly SendBuf's size: reads past it trip ASan
     hidplatform::HidDevice* device = rig->handedOut.get();

@@ -32,10 +32,10 @@ public:
     SimInstrument(const SimInstrument&) = delete;
     SimInstrument& operator=(const SimInstrument&) = delete;
 
-    // Plugs a new device described by spec into backend, with an instrument
-    // behind it whose output report length is spec.outputReportLength.
+    // Plugs a new device described by description into backend, with an instrument
+    // behind it whose output report length is description.outputReportLength.
     static std::unique_ptr<SimInstrument> plug(hidplatform::SimBackend& backend,
-                                               hidplatform::SimDeviceSpec spec);
+                                               hidplatform::SimDeviceDescription description);
 
     VirtualInstrument& model() { return model_; }
     hidplatform::SimDevice& device() { return *device_; }

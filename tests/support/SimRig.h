@@ -33,11 +33,11 @@ struct SimRig {
 
     std::shared_ptr<SimDevice> plug(const QString& product, size_t position = size_t(-1))
     {
-        SimDeviceSpec spec;
-        spec.vendorId = 0x152A;
-        spec.productId = 0x83F0;
-        spec.product = product;
-        return sim->plug(spec, position);
+        SimDeviceDescription description;
+        description.vendorId = 0x152A;
+        description.productId = 0x83F0;
+        description.product = product;
+        return sim->plug(description, position);
     }
 };
 

@@ -28,24 +28,24 @@
 using namespace Qt::Literals::StringLiterals;
 using hidplatform::OpenFailure;
 using hidplatform::SimBackend;
-using hidplatform::SimDeviceSpec;
+using hidplatform::SimDeviceDescription;
 using instrument::SimInstrument;
 using instrument::VirtualInstrument;
 
 namespace {
 
-SimDeviceSpec zenolite() { return {.vendorId = 0x152A, .productId = 0x83F1, .product = u"ZENOlite K41"_s, .serial = u"0815"_s}; }
-SimDeviceSpec tormel(const QString& serial = u"A0042"_s)
+SimDeviceDescription zenolite() { return {.vendorId = 0x152A, .productId = 0x83F1, .product = u"ZENOlite K41"_s, .serial = u"0815"_s}; }
+SimDeviceDescription tormel(const QString& serial = u"A0042"_s)
 {
     return {.vendorId = 0x152A, .productId = 0x83F0, .product = u"Tormel7"_s, .serial = serial};
 }
-SimDeviceSpec mouse() { return {.vendorId = 0x046D, .productId = 0xC077, .product = u"USB Optical Mouse"_s}; }
-SimDeviceSpec locked()
+SimDeviceDescription mouse() { return {.vendorId = 0x046D, .productId = 0xC077, .product = u"USB Optical Mouse"_s}; }
+SimDeviceDescription locked()
 {
-    SimDeviceSpec spec = tormel(u"L1"_s);
-    spec.openable = false;
-    spec.openFailure = OpenFailure::AccessDenied;
-    return spec;
+    SimDeviceDescription description = tormel(u"L1"_s);
+    description.openable = false;
+    description.openFailure = OpenFailure::AccessDenied;
+    return description;
 }
 
 // Slot n of an address block as text: its bytes up to the first zero.
@@ -87,12 +87,12 @@ public:
             std::move(views));
     }
 
-    SimInstrument& plug(SimDeviceSpec spec)
+    SimInstrument& plug(SimDeviceDescription description)
     {
-        instruments_.push_back(SimInstrument::plug(*sim_, std::move(spec)));
+        instruments_.push_back(SimInstrument::plug(*sim_, std::move(description)));
         return *instruments_.back();
     }
-    hidplatform::SimDevice& plugOther(SimDeviceSpec spec) { return *others_.emplace_back(sim_->plug(std::move(spec))); }
+    hidplatform::SimDevice& plugOther(SimDeviceDescription description) { return *others_.emplace_back(sim_->plug(std::move(description))); }
 
     Run run(const QStringList& args)
     {
@@ -178,15 +178,15 @@ void TestDeviceLink::listShowsInstrumentsOnly()
 // products without a name and names outside Windows-1252.
 void TestDeviceLink::namesAsTheWindowLists()
 {
-    const std::vector<SimDeviceSpec> specs{
+    const std::vector<SimDeviceDescription> descriptions{
         zenolite(), {.vendorId = 0x045B, .productId = 0x2000}, {.vendorId = 0x152A, .productId = 0x83F2, .product = u"Gerät Ω"_s},
         locked(), mouse(),
     };
     Rig rig;
     auto windowBackend = std::make_unique<SimBackend>();
-    for (const SimDeviceSpec& spec : specs) {
-        rig.plugOther(spec);
-        windowBackend->plug(spec);
+    for (const SimDeviceDescription& description : descriptions) {
+        rig.plugOther(description);
+        windowBackend->plug(description);
     }
     HIDReader::THID_Unit window(std::move(windowBackend));
     window.HidCtl->rescan();
@@ -407,12 +407,12 @@ void TestDeviceLink::accessRefusedAtOpen()
     const std::vector<InstrumentEntry> listed = rig.link->list();
     QCOMPARE(listed.size(), size_t(1));
     QVERIFY(listed[0].accessible);
-    zeno.device().spec().openable = false;
-    zeno.device().spec().openFailure = OpenFailure::AccessDenied;
+    zeno.device().description().openable = false;
+    zeno.device().description().openFailure = OpenFailure::AccessDenied;
     const ReadResult r = rig.link->read(listed[0]);
     QCOMPARE(r.status, LinkStatus::AccessRefused);
     QCOMPARE(r.message, u"this user may not open it"_s);
-    zeno.device().spec().openFailure = OpenFailure::Other;
+    zeno.device().description().openFailure = OpenFailure::Other;
     const WriteResult w = rig.link->write(listed[0], {});
     QCOMPARE(w.status, LinkStatus::Failed);
     QCOMPARE(w.message, u"it could not be opened"_s);

@@ -38,7 +38,7 @@ using namespace FormLydranoAdresse;
 using HIDReader::HID_Unit;
 using hidplatform::SimBackend;
 using hidplatform::SimDevice;
-using hidplatform::SimDeviceSpec;
+using hidplatform::SimDeviceDescription;
 
 namespace startedwindows {
 
@@ -52,12 +52,12 @@ inline QString startTitle()
 
 // A supported instrument (a ZENOlite id); the display name is the product
 // text, plus " (Serial=...)" when a serial number is given.
-inline SimDeviceSpec instrumentSpec(const QString& product, const QString& serial = {})
+inline SimDeviceDescription instrumentIdentity(const QString& product, const QString& serial = {})
 {
     return {.vendorId = 0x152A, .productId = 0x83F0, .product = product, .serial = serial};
 }
 
-inline SimDeviceSpec otherHidDevice()
+inline SimDeviceDescription otherHidDevice()
 {
     return {.vendorId = 0x046D, .productId = 0xC077, .product = QStringLiteral("USB Optical Mouse")};
 }
@@ -154,7 +154,7 @@ enum class Time { Virtual, Real };
 // (MessagePump::VirtualTime) unless the test measures them.
 class Windows {
 public:
-    explicit Windows(const QList<SimDeviceSpec>& devices = {}, Time time = Time::Virtual)
+    explicit Windows(const QList<SimDeviceDescription>& devices = {}, Time time = Time::Virtual)
     {
         if (time == Time::Virtual)
             virtualTime.emplace();
@@ -162,7 +162,7 @@ public:
         sim = backend.get();
         // Present at start, as the system's devices are: no arrival reported.
         sim->setAutoReport(false);
-        for (const SimDeviceSpec& d : devices)
+        for (const SimDeviceDescription& d : devices)
             plugged.push_back(sim->plug(d));
         sim->setAutoReport(true);
         Application::createWindows([&backend] { return std::unique_ptr<hidplatform::Backend>(std::move(backend)); });

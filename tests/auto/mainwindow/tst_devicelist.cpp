@@ -10,11 +10,11 @@ using namespace startedwindows;
 
 namespace {
 
-SimDeviceSpec refused(SimDeviceSpec spec, hidplatform::OpenFailure why)
+SimDeviceDescription refused(SimDeviceDescription description, hidplatform::OpenFailure why)
 {
-    spec.openable = false;
-    spec.openFailure = why;
-    return spec;
+    description.openable = false;
+    description.openFailure = why;
+    return description;
 }
 
 } // namespace
@@ -44,8 +44,8 @@ void tst_DeviceList::twoInstrumentsNewestOnTop()
 {
     ErrorBoxAnswerer answerer;
     const QString a = QStringLiteral("Tormel7 (Serial=A)"), b = QStringLiteral("Tormel7 (Serial=B)");
-    Windows w({instrumentSpec(QStringLiteral("Tormel7"), QStringLiteral("A")), otherHidDevice(),
-               instrumentSpec(QStringLiteral("Tormel7"), QStringLiteral("B"))});
+    Windows w({instrumentIdentity(QStringLiteral("Tormel7"), QStringLiteral("A")), otherHidDevice(),
+               instrumentIdentity(QStringLiteral("Tormel7"), QStringLiteral("B"))});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     QCOMPARE(HID_Unit->MatchingDevices, QStringList({a, b}));
     QCOMPARE(w.listed(), QStringList({b, a}));
@@ -77,7 +77,7 @@ void tst_DeviceList::refillDropsTheUsersChoice()
 {
     QFETCH(bool, plugIn);
     ErrorBoxAnswerer answerer;
-    QList<SimDeviceSpec> devices{instrumentSpec(QStringLiteral("A")), instrumentSpec(QStringLiteral("B"))};
+    QList<SimDeviceDescription> devices{instrumentIdentity(QStringLiteral("A")), instrumentIdentity(QStringLiteral("B"))};
     if (!plugIn)
         devices << otherHidDevice();
     Windows w(devices);
@@ -99,7 +99,7 @@ void tst_DeviceList::refillDropsTheUsersChoice()
 void tst_DeviceList::duplicateNamesListedTwice()
 {
     ErrorBoxAnswerer answerer;
-    Windows w({instrumentSpec(QStringLiteral("Tormel7")), instrumentSpec(QStringLiteral("Tormel7"))});
+    Windows w({instrumentIdentity(QStringLiteral("Tormel7")), instrumentIdentity(QStringLiteral("Tormel7"))});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     QCOMPARE(w.listed(), QStringList({"Tormel7", "Tormel7"}));
     w.clickRow(1);
@@ -110,7 +110,7 @@ void tst_DeviceList::duplicateNamesListedTwice()
 void tst_DeviceList::switchingWindowsDoesNotRefill()
 {
     ErrorBoxAnswerer answerer;
-    Windows w({instrumentSpec(QStringLiteral("A")), instrumentSpec(QStringLiteral("B"))});
+    Windows w({instrumentIdentity(QStringLiteral("A")), instrumentIdentity(QStringLiteral("B"))});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     w.clickRow(1);
     QCOMPARE(SelectedDevice, QStringLiteral("A"));
@@ -143,9 +143,9 @@ void tst_DeviceList::currentDeviceGone()
     QFETCH(QStringList, boxes);
     QFETCH(QStringList, listedAfter);
     ErrorBoxAnswerer answerer;
-    QList<SimDeviceSpec> devices{instrumentSpec(QStringLiteral("B"))};
+    QList<SimDeviceDescription> devices{instrumentIdentity(QStringLiteral("B"))};
     if (otherInstrument)
-        devices.prepend(instrumentSpec(QStringLiteral("A")));
+        devices.prepend(instrumentIdentity(QStringLiteral("A")));
     Windows w(devices);
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     QCOMPARE(SelectedDevice, QStringLiteral("B"));
@@ -162,39 +162,39 @@ void tst_DeviceList::currentDeviceGone()
 void tst_DeviceList::instrumentsThatCannotBeOpened_data()
 {
     using hidplatform::OpenFailure;
-    QTest::addColumn<QList<SimDeviceSpec>>("devices");
+    QTest::addColumn<QList<SimDeviceDescription>>("devices");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QStringList>("listed");
 
     // The access text depends on where this program and the udev rule are
     // (tst_udevaccess has its cases); the box carries it whole.
     const QString fix = accessFixText();
-    const SimDeviceSpec tormel = instrumentSpec(QStringLiteral("Tormel7"), QStringLiteral("0042"));
-    const SimDeviceSpec zeno = instrumentSpec(QStringLiteral("ZENOlite"));
+    const SimDeviceDescription tormel = instrumentIdentity(QStringLiteral("Tormel7"), QStringLiteral("0042"));
+    const SimDeviceDescription zeno = instrumentIdentity(QStringLiteral("ZENOlite"));
 
     QTest::newRow("instrument without access")
-        << QList<SimDeviceSpec>{refused(tormel, OpenFailure::AccessDenied)}
+        << QList<SimDeviceDescription>{refused(tormel, OpenFailure::AccessDenied)}
         << QStringList{"Tormel7 (Serial=0042) is connected, but this user may not open it.\n\n" + fix}
         << QStringList();
     QTest::newRow("instrument that fails otherwise")
-        << QList<SimDeviceSpec>{refused(zeno, OpenFailure::Other)}
+        << QList<SimDeviceDescription>{refused(zeno, OpenFailure::Other)}
         << QStringList{"ZENOlite is connected, but could not be opened."} << QStringList();
     QTest::newRow("two without access")
-        << QList<SimDeviceSpec>{refused(tormel, OpenFailure::AccessDenied), otherHidDevice(),
+        << QList<SimDeviceDescription>{refused(tormel, OpenFailure::AccessDenied), otherHidDevice(),
                                 refused(zeno, OpenFailure::AccessDenied)}
         << QStringList{"These instruments are connected, but this user may not open them:\n"
                        "Tormel7 (Serial=0042)\nZENOlite\n\n" + fix}
         << QStringList();
     QTest::newRow("one of each")
-        << QList<SimDeviceSpec>{refused(zeno, OpenFailure::Other), refused(tormel, OpenFailure::AccessDenied)}
+        << QList<SimDeviceDescription>{refused(zeno, OpenFailure::Other), refused(tormel, OpenFailure::AccessDenied)}
         << QStringList{"Tormel7 (Serial=0042) is connected, but this user may not open it.\n\n" + fix
                        + "\n\nZENOlite is connected, but could not be opened."}
         << QStringList();
     QTest::newRow("only another device without access")
-        << QList<SimDeviceSpec>{refused(otherHidDevice(), OpenFailure::AccessDenied)} << QStringList{NoDevice}
+        << QList<SimDeviceDescription>{refused(otherHidDevice(), OpenFailure::AccessDenied)} << QStringList{NoDevice}
         << QStringList();
     QTest::newRow("an instrument that opens beside one that does not")
-        << QList<SimDeviceSpec>{refused(tormel, OpenFailure::AccessDenied), zeno} << QStringList()
+        << QList<SimDeviceDescription>{refused(tormel, OpenFailure::AccessDenied), zeno} << QStringList()
         << QStringList{"ZENOlite"};
 }
 
@@ -203,7 +203,7 @@ void tst_DeviceList::instrumentsThatCannotBeOpened_data()
 // claiming that none is connected; the tester lists it marked.
 void tst_DeviceList::instrumentsThatCannotBeOpened()
 {
-    QFETCH(QList<SimDeviceSpec>, devices);
+    QFETCH(QList<SimDeviceDescription>, devices);
     QFETCH(QStringList, boxes);
     QFETCH(QStringList, listed);
     ErrorBoxAnswerer answerer;
@@ -238,15 +238,15 @@ void tst_DeviceList::instrumentsThatCannotBeOpened()
     // Access given, the instrument replugged: listed, no box.
     const int before = int(answerer.seen.size());
     for (int i = 0; i < w.plugged.size(); ++i) {
-        if (w.plugged[i]->spec().openable)
+        if (w.plugged[i]->description().openable)
             continue;
-        SimDeviceSpec spec = w.plugged[i]->spec();
-        spec.openable = true;
+        SimDeviceDescription description = w.plugged[i]->description();
+        description.openable = true;
         w.sim->unplug(w.plugged[i]);
-        w.plugged[i] = w.sim->plug(spec);
+        w.plugged[i] = w.sim->plug(description);
     }
-    const int instruments = int(std::count_if(devices.begin(), devices.end(), [](const SimDeviceSpec& d) {
-        return d.vendorId == instrumentSpec({}).vendorId;
+    const int instruments = int(std::count_if(devices.begin(), devices.end(), [](const SimDeviceDescription& d) {
+        return d.vendorId == instrumentIdentity({}).vendorId;
     }));
     QTRY_COMPARE_WITH_TIMEOUT(marked(), 0, Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(w.listed().size(), instruments, Timeout);

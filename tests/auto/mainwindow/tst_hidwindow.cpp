@@ -48,7 +48,7 @@ void tst_HidWindow::ctrlAltD()
     QFETCH(Qt::Key, key);
     QFETCH(bool, shown);
     ErrorBoxAnswerer answerer;
-    Windows w({instrumentSpec(QStringLiteral("ZENOlite"))});
+    Windows w({instrumentIdentity(QStringLiteral("ZENOlite"))});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     // The first tab stop has the focus after the activation.
     QTRY_COMPARE(QApplication::focusWidget(), w.ui()->Adresse1);
@@ -77,7 +77,7 @@ void tst_HidWindow::ctrlAltD()
 void tst_HidWindow::hidWindowRightAfterStart()
 {
     ErrorBoxAnswerer answerer;
-    Windows w({instrumentSpec(QStringLiteral("ZENOlite")), otherHidDevice()});
+    Windows w({instrumentIdentity(QStringLiteral("ZENOlite")), otherHidDevice()});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     w.clickBackground();
     Windows::pressKey(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
@@ -94,7 +94,7 @@ void tst_HidWindow::hidWindowRightAfterStart()
 void tst_HidWindow::ctrlAltDRaisesShownHidWindow()
 {
     ErrorBoxAnswerer answerer;
-    Windows w({instrumentSpec(QStringLiteral("ZENOlite"))});
+    Windows w({instrumentIdentity(QStringLiteral("ZENOlite"))});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     HID_Unit->show();
     Lydrano->activateWindow();

@@ -195,7 +195,7 @@ void tst_WindowForm::preloadedPicturesAreTheDecodedOnes()
 void tst_WindowForm::minimumSize()
 {
     ErrorBoxAnswerer answerer;
-    Windows w({instrumentSpec(QStringLiteral("ZENOlite"))});
+    Windows w({instrumentIdentity(QStringLiteral("ZENOlite"))});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     const QSize available = Lydrano->screen()->availableSize();
     const double factor = std::min(available.width() / 1024.0, available.height() / 768.0);

@@ -56,7 +56,7 @@ void tst_WindowStart::startWithoutInstrument()
 void tst_WindowStart::firstScanIsNotShownBeforeActivation()
 {
     ErrorBoxAnswerer answerer;
-    Windows w({instrumentSpec(QStringLiteral("ZENOlite"))});
+    Windows w({instrumentIdentity(QStringLiteral("ZENOlite"))});
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     QCOMPARE(w.watcher->matchingWhenShowingBegan, std::optional(QStringList()));
     QCOMPARE(w.watcher->matchingWhenShown, QStringList{QStringLiteral("ZENOlite")});
@@ -74,7 +74,7 @@ void tst_WindowStart::firstScanIsNotShownBeforeActivation()
 void tst_WindowStart::controlsAreMadeInTheShowingWait()
 {
     ErrorBoxAnswerer answerer;
-    Windows w({instrumentSpec(QStringLiteral("ZENOlite"))}, Time::Real); // measures the wait
+    Windows w({instrumentIdentity(QStringLiteral("ZENOlite"))}, Time::Real); // measures the wait
     QVERIFY(!Lydrano->findChild<QWidget*>());
     QVERIFY(!HID_Unit->findChild<QWidget*>());
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
@@ -110,12 +110,12 @@ void tst_WindowStart::closingEndsTheProgram()
     QFETCH(bool, duringRead);
     const MessagePump::VirtualTime time; // the script below runs at every pass of the pump
     auto backend = std::make_unique<SimBackend>();
-    QList<std::shared_ptr<SimDevice>> devices{backend->plug(instrumentSpec(QStringLiteral("A"))),
+    QList<std::shared_ptr<SimDevice>> devices{backend->plug(instrumentIdentity(QStringLiteral("A"))),
                                               backend->plug(otherHidDevice())};
     // B, plugged last, so on top of the list and the chosen one, is an
     // instrument model that answers its first report busy for 150 polls
     // (3 s of pacing waits, on virtual time).
-    const auto tormel = instrument::SimInstrument::plug(*backend, instrumentSpec(QStringLiteral("B")));
+    const auto tormel = instrument::SimInstrument::plug(*backend, instrumentIdentity(QStringLiteral("B")));
     tormel->model().faults().busyPolls = 150;
     tormel->model().faults().busyAt = 0;
     devices << tormel->devicePtr();

@@ -151,7 +151,7 @@ void tst_ReaderThread::deviceWithoutReadWriteHasNoReader()
     int hits = 0;
     rig.ctl->setOnDeviceData([&](HidDevice*, uint8_t, const uint8_t*, uint16_t) { ++hits; });
     auto a = rig.plug("A");
-    a->spec().readWrite = false;
+    a->description().readWrite = false;
     QVERIFY(catchUp());
 
     auto dev = rig.ctl->checkOutNext();

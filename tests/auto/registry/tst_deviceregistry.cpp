@@ -19,31 +19,31 @@
 using hidlink::DeviceRegistry;
 using hidplatform::OpenFailure;
 using hidplatform::SimBackend;
-using hidplatform::SimDeviceSpec;
+using hidplatform::SimDeviceDescription;
 
 namespace {
 
-SimDeviceSpec instrument(const char* product)
+SimDeviceDescription instrument(const char* product)
 {
     return {.vendorId = 0x152A, .productId = 0x83F0, .product = product};
 }
 
-SimDeviceSpec mouse()
+SimDeviceDescription mouse()
 {
     return {.vendorId = 0x046D, .productId = 0xC077, .product = "Mouse"};
 }
 
 // "Mouse" is no instrument; "name:denied" and "name:other" cannot be opened.
-SimDeviceSpec described(const QString& description)
+SimDeviceDescription described(const QString& text)
 {
-    const QStringList parts = description.split(u':');
-    SimDeviceSpec spec = parts[0] == "Mouse" ? mouse() : instrument("");
-    spec.product = parts[0];
+    const QStringList parts = text.split(u':');
+    SimDeviceDescription description = parts[0] == "Mouse" ? mouse() : instrument("");
+    description.product = parts[0];
     if (parts.size() > 1) {
-        spec.openable = false;
-        spec.openFailure = parts[1] == "denied" ? OpenFailure::AccessDenied : OpenFailure::Other;
+        description.openable = false;
+        description.openFailure = parts[1] == "denied" ? OpenFailure::AccessDenied : OpenFailure::Other;
     }
-    return spec;
+    return description;
 }
 
 QString rowText(const hidlink::ListedDevice& row)
@@ -95,8 +95,8 @@ void tst_DeviceRegistry::listing()
     QFETCH(int, take);
     auto backend = std::make_unique<SimBackend>();
     std::vector<std::shared_ptr<hidplatform::SimDevice>> sims;
-    for (const QString& description : present)
-        sims.push_back(backend->plug(described(description)));
+    for (const QString& text : present)
+        sims.push_back(backend->plug(described(text)));
     hidplatform::HidController controller(std::move(backend));
     controller.rescan();
 
@@ -164,7 +164,7 @@ void tst_DeviceRegistry::rebuild()
         registry.makeCurrent(0);
     if (current == Current::Gone)
         sim->unplug(tormel);
-    SimDeviceSpec late = instrument("Late");
+    SimDeviceDescription late = instrument("Late");
     late.openable = false;
     sim->plug(late);
     registry.HidCtl->rescan();

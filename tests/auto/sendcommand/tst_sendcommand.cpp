@@ -27,7 +27,7 @@
 #include <vector>
 
 using hidplatform::SimBackend;
-using hidplatform::SimDeviceSpec;
+using hidplatform::SimDeviceDescription;
 using HIDReader::THID_Unit;
 using instrument::SimInstrument;
 using instrument::VirtualInstrument;
@@ -76,19 +76,19 @@ public:
     }
 };
 
-SimDeviceSpec tormel(const char* name = "Tormel7", int outLen = 65)
+SimDeviceDescription tormel(const char* name = "Tormel7", int outLen = 65)
 {
     return {.vendorId = 0x152A, .productId = 0x83F0, .product = name, .outputReportLength = outLen};
 }
 
 // The HID window over a sim backend with instruments plugged in.
 struct Rig {
-    explicit Rig(const std::vector<SimDeviceSpec>& specs = {tormel()})
+    explicit Rig(const std::vector<SimDeviceDescription>& descriptions = {tormel()})
     {
         auto backend = std::make_unique<SimBackend>();
         sim = backend.get();
-        for (const SimDeviceSpec& spec : specs)
-            instruments.push_back(SimInstrument::plug(*sim, spec));
+        for (const SimDeviceDescription& description : descriptions)
+            instruments.push_back(SimInstrument::plug(*sim, description));
         unit = std::make_unique<THID_Unit>(std::move(backend));
         recorder.unit = unit.get();
         unit->OnData = TNotifyEvent(&recorder, &Recorder::onData);
@@ -774,7 +774,7 @@ void tst_SendCommand::failuresAsValues_data()
            })
         << 0 << int(Failure::TransferFailed) << 0 << 1 << all;
     QTest::newRow("held by another program: nothing sent")
-        << 65 << ClockSetup([](Rig& r, ScriptedClock&) { r.instruments[0]->device().spec().heldElsewhere = true; })
+        << 65 << ClockSetup([](Rig& r, ScriptedClock&) { r.instruments[0]->device().description().heldElsewhere = true; })
         << 63 << int(Failure::InUse) << 0 << 0 << nothing;
     QTest::newRow("input reports of 10 bytes: the answer is short")
         << 65 << ClockSetup([](Rig& r, ScriptedClock&) { r.model().faults().inputReportBytes = 10; }) << 0

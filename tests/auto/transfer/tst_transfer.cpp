@@ -527,7 +527,7 @@ void tst_Transfer::untrustedAnswer()
     if (fault == u"short"_s)
         model.faults().inputReportBytes = 10;
     else
-        f->instrument(0).device().spec().heldElsewhere = true;
+        f->instrument(0).device().description().heldElsewhere = true;
     f->setEdits({u"kept"_s});
     (write ? f->ui().Adresse_schreiben : f->ui().Adresse_lesen)->click();
 
