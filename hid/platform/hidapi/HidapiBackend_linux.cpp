@@ -125,7 +125,6 @@ std::string nodeInstance(const std::string& path)
 // the first stream a program opens sets up the C++ locale machinery, about
 // half a megabyte of library code brought in for a few bytes of sysfs.
 
-
 std::string hidrawSysfsDir(const std::string& devicePath)
 {
     const std::string prefix = "/dev/hidraw";

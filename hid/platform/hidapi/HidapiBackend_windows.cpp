@@ -4,14 +4,20 @@
 
 #include "hid/platform/hidapi/HidapiPlatform.h"
 
-#include <windows.h>
-#include <string>
-#include <hidsdi.h> // with hidpi.h, after the usage types it needs
-#include <vector>
 #include <QMetaObject>
 #include <QObject>
+
+#include <windows.h>
+
 #include <dbt.h>
+// MinGW's HID headers declare C functions without extern "C".
+extern "C" {
+#include <hidsdi.h> // with hidpi.h, after the usage types it needs
+}
+
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace hidplatform {
 
@@ -63,15 +69,6 @@ struct ReportCaps {
 // From HidP_GetCaps and the value and button capabilities; all zero when the
 // driver gives no capabilities.
 ReportCaps reportCaps(HANDLE device);
-
-} // namespace windows
-
-// MinGW's HID headers declare C functions without extern "C".
-extern "C" {
-}
-
-
-namespace windows {
 
 namespace {
 
@@ -141,10 +138,6 @@ ReportCaps reportCaps(HANDLE device)
 // window of the main thread, so the tool without a window of its own gets
 // them too. A burst of messages makes one call of onChange, queued, after
 // the messages (nothing is enumerated inside the window procedure).
-
-extern "C" {
-}
-
 
 namespace {
 
@@ -308,11 +301,6 @@ std::unique_ptr<NodeLock> nodeLock(const std::string& path)
 // The bytes are given as hid_read gives them: Windows puts a report ID byte
 // first also for devices without report IDs (0 then), and that 0 is dropped.
 
-extern "C" {
-}
-
-
-
 namespace {
 
 using windows::OwnedHandle;
@@ -409,11 +397,6 @@ std::unique_ptr<InputReader> openInputReader(const std::string& path)
 // calls want a buffer of the device's whole report length, report ID byte
 // first; the driver refuses shorter ones. The lengths come from HidP_GetCaps
 // (hidapi 0.13 has no report descriptor on Windows to parse).
-
-extern "C" {
-}
-
-
 
 namespace {
 
