@@ -1,10 +1,10 @@
 #include "app/Application.h"
 
-#include "app/FontWarmUp.h"
+#include "app/startup/FontWarmUp.h"
 #include "app/FormLydranoAdresse.h"
 #include "app/Pictures.h"
 #include "app/platform/RegexJit.h"
-#include "common/platform/ProcessMemory.h"
+#include "app/startup/ProcessMemory.h"
 #include "hid/HIDReader.h"
 
 #include <QApplication>
@@ -32,13 +32,12 @@ void createWindows(const BackendFactory& makeBackend)
     Lydrano = new FormLydranoAdresse::TLydrano(nullptr, FormLydranoAdresse::TLydrano::Build::InShowingWait);
     // Queued before the HID window's controller queues its first device scan:
     // the event loop shows the main window first, and the scan runs in the
-    // wait of FormShow, not before it. So does the window icon, whose
-    // pictures are decoded on a thread meanwhile.
+    // wait of FormShow, not before it. So does the window icon.
     QMetaObject::invokeMethod(Lydrano, &FormLydranoAdresse::TLydrano::showMainWindow, Qt::QueuedConnection);
     QMetaObject::invokeMethod(qApp, [] { QApplication::setWindowIcon(windowIcon()); }, Qt::QueuedConnection);
     // The HID window does not keep the event loop running (WA_QuitOnClose is
     // off), so closing the main window ends the program also while it is shown.
-    HID_Unit = new HIDReader::THID_Unit(makeBackend(), nullptr, HIDReader::THID_Unit::Controls::AtFirstUse);
+    HID_Unit = new HIDReader::THID_Unit(makeBackend());
 }
 
 void destroyWindows()
@@ -69,9 +68,6 @@ int runApplication(int argc, char** argv, const BackendFactory& makeBackend)
     RegexJit::configure();
     FontWarmUp fonts;
     QApplication app(argc, argv);
-    // Decoded on a thread of their own until the main window's controls and
-    // the window icon take them, in the wait of FormShow.
-    Pictures::Preload pictures({"icon-64.png", "icon-128.png", "logo.png", "exit.png"});
     fonts.wait();
     QApplication::setApplicationName(QStringLiteral("LydranoK41_4_Adresse"));
     return runWindows(makeBackend);

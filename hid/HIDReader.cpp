@@ -109,7 +109,7 @@ private:
 
 } // namespace
 
-THID_Unit::THID_Unit(std::unique_ptr<hidplatform::Backend> backend, QWidget* parent, Controls controls)
+THID_Unit::THID_Unit(std::unique_ptr<hidplatform::Backend> backend, QWidget* parent)
     : QWidget(parent, Qt::Window), DeviceRegistry(std::move(backend)), ui_(std::make_unique<Ui::THID_Unit>())
 {
     // A diagnostic view beside the main window: it must not keep the program
@@ -119,14 +119,11 @@ THID_Unit::THID_Unit(std::unique_ptr<hidplatform::Backend> backend, QWidget* par
     setReportHandler([this](HidDevice* device, uint8_t reportId, const uint8_t* bytes, uint16_t size) {
         ShowRead(device, reportId, bytes, size);
     });
-    if (controls == Controls::Now)
-        makeControls();
+    makeControls();
 }
 
 void THID_Unit::makeControls()
 {
-    if (DevListBox)
-        return;
     ui_->setupUi(this);
     DevListBox = ui_->DevListBox;
     Label1 = ui_->Label1;
@@ -185,14 +182,12 @@ void THID_Unit::raiseOnError()
 
 void THID_Unit::fillList()
 {
-    makeControls();
     {
         const QSignalBlocker blocker(DevListBox);
         DevListBox->clear();
     }
-    // All rows in one insertion, then their size and flags: one insertion per
-    // row made the view take in each row on its own, a good part of a rebuild
-    // among many devices.
+    // All rows in one insertion, then their size and flags, so that the view
+    // lays out the new rows once rather than once for each.
     DevListBox->addItems(rowTexts());
     for (int row = 0; row < rowCount(); ++row) {
         QListWidgetItem* item = DevListBox->item(row);
@@ -208,7 +203,6 @@ bool THID_Unit::SelectDevice(const QString& name)
         const int row = rowOf(name);
         if (row < 0)
             return false;
-        makeControls();
         {
             const QSignalBlocker blocker(DevListBox);
             DevListBox->setCurrentRow(row); // single selection: selects it alone
@@ -223,7 +217,6 @@ bool THID_Unit::SelectDevice(const QString& name)
 
 void THID_Unit::DevListBoxClick(QObject*)
 {
-    makeControls();
     const QList<QListWidgetItem*> selected = DevListBox->selectedItems();
     makeCurrent(selected.isEmpty() ? -1 : DevListBox->row(selected.first()));
 }
@@ -242,15 +235,6 @@ void THID_Unit::closeEvent(QCloseEvent* event)
     hide();
 }
 
-void THID_Unit::setVisible(bool visible)
-{
-    // Made before the window shows: controls made in a window already shown
-    // would stay hidden.
-    if (visible)
-        makeControls();
-    QWidget::setVisible(visible);
-}
-
 void THID_Unit::showEvent(QShowEvent* event)
 {
     // Sized to its text when the window is first shown: measuring the text
@@ -265,8 +249,6 @@ void THID_Unit::showEvent(QShowEvent* event)
 void THID_Unit::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (!DevListBox)
-        return; // made later, at the size it is then given
     // As designed, the list is as wide as the client area, its frame one
     // pixel outside on the left.
     DevListBox->setGeometry(DevListBox->x(), DevListBox->y(), width(), DevListBox->height());

@@ -13,7 +13,6 @@
 // Everything runs on the main thread. The window is created hidden at start-up
 // and lives until the program ends; closing it only hides it.
 
-#include "common/platform/ZeroedPages.h"
 #include "hid/link/DeviceRegistry.h"
 #include "hid/link/Waiter.h"
 #include "hid/NotifyEvent.h"
@@ -49,20 +48,13 @@ using hidlink::UnopenedInstrument;
 class THID_Unit : public QWidget, public hidlink::DeviceRegistry {
     Q_OBJECT
 public:
-    // When the window's controls are made: at once, or at their first use
-    // (the first rebuild of the list, a selection, the first showing), which
-    // at start-up is the first device scan, inside the main window's showing
-    // wait. The window is hidden until then, so nothing can tell.
-    enum class Controls { Now, AtFirstUse };
-
     // Creates the window hidden, with the registry's controller (HidCtl) over
     // the given backend. The controller queues its first device scan; nothing
     // is scanned here.
-    explicit THID_Unit(std::unique_ptr<hidplatform::Backend> backend, QWidget* parent = nullptr,
-                       Controls controls = Controls::Now);
+    explicit THID_Unit(std::unique_ptr<hidplatform::Backend> backend, QWidget* parent = nullptr);
     ~THID_Unit() override; // gives back every device object and stops its reader
 
-    // Controls of the window; null while they are still to be made.
+    // Controls of the window.
     QListWidget* DevListBox = nullptr;
     QLabel* Label1 = nullptr;
 
@@ -73,9 +65,7 @@ public:
 
     int32_t RxPos = 0;
     int32_t FrameLength = 0;             // 0 = no frame
-    // FrameSize bytes, zero until written; only the pages frames reach are
-    // held in memory.
-    lydrano::ZeroedPages Frame{FrameSize};
+    std::vector<uint8_t> Frame = std::vector<uint8_t>(FrameSize); // zero until written
 
     // Registry. MatchingDevices, UnopenedInstruments (which the main window
     // names when it has no instrument to offer), CurrentDevice, deviceAt,
@@ -116,15 +106,13 @@ public:
     // have passed, at least one pass also for 0.
     void MSecDelay(uint16_t ms);
 
-    void setVisible(bool visible) override; // a window shown has its controls
-
 protected:
     void closeEvent(QCloseEvent* event) override;   // hides the window only
     void resizeEvent(QResizeEvent* event) override; // DevListBox follows the width
     void showEvent(QShowEvent* event) override;     // Label1 sized to its text, at the first show
 
 private:
-    void makeControls(); // once; later calls return at once
+    void makeControls(); // by the constructor
     void raiseOnError();
     void fillList(); // DevListBox from the listing
 

@@ -50,7 +50,8 @@ void THID_Unit::SendCommand(uint16_t command, std::span<const uint8_t> payload, 
         return;
     }
 
-    const int32_t length = hidlink::CommandExchange(CurrentDevice, waiter).runIntoFrame(command, payload, words, Frame);
+    const hidlink::ExchangeResult result = hidlink::CommandExchange(CurrentDevice, waiter).run(command, payload, words);
+    const int32_t length = result.failed() ? 0 : hidlink::writeAnswerFrame(*result.answer(), Frame);
     if (length <= 0) {
         deliverFailure(*this);
         return;

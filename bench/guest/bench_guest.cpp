@@ -17,9 +17,10 @@
 //                    and a minimal Qt program on the same platform polling
 //                    from a 20 ms timer (floor_qtpoll)
 //   idle wake-ups    context switches per second of the program's threads
-//                    over 10 s, after a read, two instruments attached,
-//                    against a minimal Qt window with a focused line edit
-//                    (floor_window --line-edit)
+//                    over 10 s, after a read and a click into the first
+//                    address line (its cursor blinks), two instruments
+//                    attached, against a minimal Qt window with a focused
+//                    line edit (floor_window --line-edit)
 //   many instruments the window's read of an instrument busy for 50 polls,
 //                    wall time and CPU, with 8 instruments listed (the other
 //                    7 sending input reports at 100 Hz) against 1
@@ -239,6 +240,12 @@ void busyAndIdle(Platform platform, EmulatorProcess& a, EmulatorProcess& b)
             continue;
         if (v >= 0)
             cpu[2].push_back(v);
+        // Left as a user leaves it: the cursor in the first line, blinking
+        // as in the floor's focused edit. Where the compositor does not
+        // activate windows (headless weston) neither edit takes the focus
+        // and neither cursor blinks: measured all the same, and said.
+        if (Driven::value(w.ask("edit Adresse1"), "edit") != 1)
+            std::fprintf(stderr, "bench_guest: the first line did not take the focus (window not active)\n");
         QTest::qWait(1500);
         wakeups[1].push_back(wakeupsPerSecond(w.pid()));
     }

@@ -11,6 +11,14 @@
 //   read             clicks "Device => PC" with the mouse; when the read has ended, prints
 //                    "read_ms W cpu_ms C status TEXT": its wall time and the
 //                    CPU time of the whole process over it
+//   edit NAME        clicks with the mouse into the main window's line edit
+//                    NAME, as a user does who goes on typing after a read
+//                    (a transfer leaves the focus with the window itself, where
+//                    no cursor blinks); prints "edit 1" when the edit is then
+//                    its window's focus widget, "edit 0" when not (where the
+//                    compositor does not activate the window, headless
+//                    weston, the focus sits there all the same, and no
+//                    cursor blinks, as in the floor's window)
 //
 // Run under whatever platform QT_QPA_PLATFORM names.
 
@@ -20,6 +28,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -67,6 +76,14 @@ void read()
                 qPrintable(status->text().trimmed()));
 }
 
+void clickIntoEdit(const std::string& name)
+{
+    QLineEdit* edit = mainWindowChild<QLineEdit>(name.c_str());
+    if (edit)
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+    std::printf("edit %d\n", edit && edit->window()->focusWidget() == edit ? 1 : 0);
+}
+
 void handle(const std::string& line)
 {
     if (line == "listed") {
@@ -75,6 +92,8 @@ void handle(const std::string& line)
     } else if (line.rfind("select ", 0) == 0) {
         FormLydranoAdresse::SelectedDevice = QString::fromStdString(line.substr(7));
         std::printf("selected\n");
+    } else if (line.rfind("edit ", 0) == 0) {
+        clickIntoEdit(line.substr(5));
     } else if (line == "read") {
         read();
     } else {

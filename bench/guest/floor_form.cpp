@@ -6,7 +6,7 @@
 // one over the floor window is what the form holds.
 
 #include "app/FormLydranoAdresse.h"
-#include "common/platform/ProcessMemory.h"
+#include "app/startup/ProcessMemory.h"
 
 #include <QApplication>
 #include <QEventLoop>

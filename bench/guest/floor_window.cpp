@@ -1,10 +1,6 @@
 // The floor of the start-up figures: a minimal Qt Widgets window, one line of
 // text in the default font (Qt's own "hello world"), that waits 500 ms pumping
-// events before it shows, as the program's main window does. It reproduces
-// the figures the goals were set against: the program as it stood then
-// measured 1.26-1.27x in start-up time and 1.22-1.27x in peak RSS against
-// it, inside the ranges given with the goals; against a blank window,
-// 1.75x and 1.40-1.45x.
+// events before it shows, as the program's main window does.
 // With --blank the window draws nothing: not the floor, a point of reference
 // for what drawing any text costs (fontconfig, FreeType, HarfBuzz, a font file).
 // With --line-edit it holds a focused line edit instead of the text: the

@@ -286,11 +286,8 @@ private:
     std::span<uint8_t> out_;
     std::array<uint8_t, MaxOutputReportLength> outBuffer_;
     // The answer bytes collected: room for the first report and every
-    // follow-up the exchange may ask for, 29 words each. In the run itself,
-    // on the stack, not on the heap: a read is a few report transfers, and
-    // allocating and freeing 14848 bytes was a good part of its own work.
-    // Left uninitialised: only the count_ bytes appended are ever read, and
-    // zeroing them was another part.
+    // follow-up the exchange may ask for, 29 words each, held in the run
+    // itself. Left uninitialised: only the count_ bytes appended are read.
     std::array<uint8_t, MaxAnswerCollected> collected_;
     size_t count_ = 0;
     Answer::Kind kind_ = Answer::Kind::Data;
@@ -298,19 +295,6 @@ private:
     Phase phase_ = Phase::BeforeSend;
     hidplatform::ExclusiveUse exclusive_; // released when the run ends
 };
-
-int32_t writeFrame(Answer::Kind kind, uint16_t echo, std::span<const uint8_t> bytes, std::span<uint8_t> frame)
-{
-    switch (kind) {
-    case Answer::Kind::Measurement:
-        return buildMeasurementFrame(frame, bytes);
-    case Answer::Kind::Busy:
-        return writeErrorFrame(frame, ErrorFrame::Busy);
-    case Answer::Kind::Data:
-        break;
-    }
-    return buildDataFrame(frame, echo, bytes.first(bytes.size() / 2 * 2));
-}
 
 } // namespace
 
@@ -323,18 +307,17 @@ ExchangeResult CommandExchange::run(uint16_t command, std::span<const uint8_t> p
     return Answer{run.kind(), run.echo(), std::vector<uint8_t>(bytes.begin(), bytes.end())};
 }
 
-int32_t CommandExchange::runIntoFrame(uint16_t command, std::span<const uint8_t> payload, uint16_t words,
-                                      std::span<uint8_t> frame)
-{
-    Run run(device_, waiter_, command, payload, words);
-    if (run.exchange())
-        return 0;
-    return writeFrame(run.kind(), run.echo(), run.collected(), frame);
-}
-
 int32_t writeAnswerFrame(const Answer& answer, std::span<uint8_t> frame)
 {
-    return writeFrame(answer.kind, answer.echo, answer.bytes, frame);
+    switch (answer.kind) {
+    case Answer::Kind::Measurement:
+        return buildMeasurementFrame(frame, answer.bytes);
+    case Answer::Kind::Busy:
+        return writeErrorFrame(frame, ErrorFrame::Busy);
+    case Answer::Kind::Data:
+        break;
+    }
+    return buildDataFrame(frame, answer.echo, std::span<const uint8_t>(answer.bytes).first(answer.bytes.size() / 2 * 2));
 }
 
 } // namespace hidlink

@@ -130,13 +130,6 @@ public:
     // (copied at the call: a pause may change the caller's buffer).
     ExchangeResult run(uint16_t command, std::span<const uint8_t> payload, uint16_t words);
 
-    // The same exchange, its answer's frame written straight into frame as
-    // writeAnswerFrame writes it, without an Answer in between (the HID
-    // window's SendCommand, once per command). Returns the FrameLength, or 0
-    // when the exchange failed or the frame does not fit; frame is then
-    // untouched.
-    int32_t runIntoFrame(uint16_t command, std::span<const uint8_t> payload, uint16_t words,
-                         std::span<uint8_t> frame);
 
 private:
     hidplatform::HidDevice* const& device_;

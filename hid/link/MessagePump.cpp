@@ -2,25 +2,38 @@
 
 #include <QBasicTimer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
+#include <QTimerEvent>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace MessagePump {
 
 namespace {
 
 // Receiver of the wake-up timers of the waits on this thread. The timer
-// event only ends the dispatcher's sleep and notes that it came; the wait
-// loop looks at the clock.
+// event only ends the dispatcher's sleep and notes whose timer it was; each
+// wait looks for its own after every pass (nested waits run inside a pass of
+// the wait around them, so several may have fired before that one looks).
 class Waker : public QObject {
 public:
-    int fired = 0; // wake-ups delivered so far, of any wait on this thread
+    // Whether timer id has fired since the last call for it; forgets it.
+    bool takeFired(int id) { return std::erase(fired_, id) > 0; }
 
 protected:
-    void timerEvent(QTimerEvent*) override { ++fired; }
+    void timerEvent(QTimerEvent* event) override
+    {
+        // Once per timer: a wait held up in a nested one (a modal box) has
+        // its timer fire again and again meanwhile.
+        if (std::find(fired_.begin(), fired_.end(), event->timerId()) == fired_.end())
+            fired_.push_back(event->timerId());
+    }
+
+private:
+    std::vector<int> fired_; // a few at most: one per wait on the stack
 };
 
 Waker& waker()
@@ -55,32 +68,38 @@ void processPending()
 }
 
 // Each pass handles what is pending and, when nothing is, sleeps in the
-// dispatcher until the next event or the wake-up just past the deadline; so
-// a pause in which nothing else happens costs one sleep and one wake. Each
-// wait has its own timer (on the stack, no allocation), so nested waits do
-// not disturb each other. The timer is armed once for the whole pause: a
-// pass that another event ended (an input report, a repaint) leaves it as
-// it is, and it is armed again, for the time still left, only after a
-// wake-up that came before the deadline (a nested wait's, or its own early).
+// dispatcher until the next event or the wait's own wake-up; so a pause in
+// which nothing else happens costs one sleep and one wake. Each wait has its
+// own timer (on the stack, no allocation), so nested waits do not disturb
+// each other. The timer is armed once, for ms + 1, and the wait ends at the
+// pass in which it fired: the dispatcher fires a timer no earlier than its
+// interval after the arming, which came after the call, on the monotonic
+// clock (a wait across midnight ends on time). A pass that another event
+// ended (an input report, a repaint, a nested wait) leaves it armed.
+//
+// So the wait reads no clock of its own: where the system cannot serve a
+// clock read without a system call (a guest without a stable time stamp
+// counter), each read costs about as much as the rest of a quiet pass, and
+// the dispatcher reads the clock for its timers anyway.
 void msecDelay(uint16_t ms)
 {
     if (Clock* clock = installedClock.load()) {
         clock->delay(ms);
         return;
     }
-    QElapsedTimer elapsed; // monotonic: a wait across midnight ends on time
-    elapsed.start();
     QBasicTimer wake;
     Waker& w = waker();
-    int armedAt = -1; // w.fired when the timer was last armed; -1: not armed
-    do {
-        if (armedAt != w.fired) {
-            const qint64 left = qint64(ms) + 1 - elapsed.elapsed();
-            wake.start(int(left > 0 ? left : 1), Qt::PreciseTimer, &w);
-            armedAt = w.fired;
-        }
+    wake.start(int(ms) + 1, Qt::PreciseTimer, &w);
+    // However the wait ends (a handler may throw through the pass), no note
+    // of its timer is left for a later timer that gets the same id.
+    struct Forget {
+        Waker& w;
+        const int id;
+        ~Forget() { w.takeFired(id); }
+    } forget{w, wake.timerId()};
+    do
         pass(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    } while (elapsed.elapsed() <= ms);
+    while (!w.takeFired(forget.id));
 }
 
 } // namespace MessagePump

@@ -28,9 +28,11 @@
 //    has no reader yet. A device object created for a newly found device
 //    starts with the controller's default handler (setOnDeviceData); a
 //    replacement starts with the handler of the object it replaces. The reader
-//    hands every input report to the main thread and waits until the handler
-//    has returned. Setting no handler stops the reader and waits until it has
-//    ended; a hand-over pending at that moment is dropped, so a reader blocked
+//    hands every input report to the main thread, one at a time and in order,
+//    a steady stream in batches (ReaderThread.h); it takes nothing more from
+//    the device while the main thread holds a batch. Setting no handler stops
+//    the reader and waits until it has ended; a hand-over pending at that
+//    moment (the rest of a batch included) is dropped, so a reader blocked
 //    in a hand-over can never dead-lock the main thread.
 //
 // All members are called on the main thread: the thread the controller was

@@ -2,33 +2,50 @@
 // The reader of one armed device (internal to the controller).
 //
 // The reader runs on a thread of the ReaderPool (ReaderPool.h) and loops on
-// DeviceHandle::readInput, without a timeout where the
-// handle can be woken (so an idle reader sleeps until a report or a stop
-// comes), else with a short one that bounds how long a stop waits. Each
-// report it reads is posted to the main thread as a queued call on `context`
-// that holds a shared_ptr to the hand-over state and a copy of the bytes; the
-// thread then waits until that call has run `deliver` or a stop was
-// requested. So the main thread sees the reports one at a time and in order,
-// and the device cannot flood it.
+// DeviceHandle::readInput, without a timeout where the handle can be woken
+// (so an idle reader sleeps until a report or a stop comes), else with a
+// short one that bounds how long a stop waits.
+//
+// Hand-over: the first report after a quiet spell goes to the main thread at
+// once. While reports keep coming the reader takes them in batches: it
+// pauses, then takes everything the device has queued meanwhile, up to
+// MaxBatch, and posts it as one queued call on `context`. The pause follows
+// the device's rate (nextPause): from Tick it doubles up to MaxPause while
+// a batch holds few reports, halves when one holds many, and falls away
+// when one comes full, so that the device's own queue (hidraw's holds 64)
+// never fills while the reader sleeps. Each pause ends on a multiple of its
+// length on the monotonic clock, so the readers of devices streaming at
+// like rates wake together and the main thread takes their batches in one
+// pass. A device streaming at 100 Hz costs five wake-ups of its reader a
+// second instead of three wake-ups per report; a report waits at most
+// MaxPause.
+//
+// At most one batch per reader is in the main thread's hands: the reader
+// takes nothing more from the device until the last one has run `deliver`
+// (or was dropped by a stop), so the device cannot flood the main thread and
+// what has not been handed over stays in the device's own queue. The main
+// thread sees the reports one at a time, in the order they were read, and
+// `deliver` is never re-entered by a report of the same reader.
 //
 // Stopping (main thread only) has two halves: requestStop sets the stop flag
-// and wakes the hand-over wait and the read, without waiting; the destructor
-// requests the stop when that has not been done and waits until the loop has
-// returned (its thread then parks in the pool). Whoever stops many readers
-// requests every stop first and then destroys them, so that the readers wind
-// down at the same time instead of one after another. From the request on,
-// no report is delivered any more. A reader waiting in a hand-over returns at
-// once, so the stop never waits for the main thread: it is safe also from
-// inside `deliver` of this very reader. The posted call of a dropped
-// hand-over later finds the state stopped and does nothing; `deliver` is
-// only ever called while the state is not stopped, which is what lets it
-// hold a raw pointer to the device object.
+// and wakes the reader's pause, its wait and its read, without waiting; the
+// destructor requests the stop when that has not been done and waits until
+// the loop has returned (its thread then parks in the pool). Whoever stops
+// many readers requests every stop first and then destroys them, so that
+// the readers wind down at the same time instead of one after another. From
+// the request on, no report is delivered any more, not even the rest of a
+// batch being delivered at that moment (a handler may stop its own reader);
+// the reports of a batch not yet delivered are dropped. The stop never
+// waits for the main thread, so it is safe also from inside `deliver` of
+// this very reader. `deliver` is only ever called while the state is not
+// stopped, which is what lets it hold a raw pointer to the device object.
 
 #include "hid/platform/HidBackend.h"
 
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -60,11 +77,25 @@ public:
     static constexpr int ReadTimeoutMs = 50;
     // Large enough for any HID report (hidraw allows 16 KiB) and its ID byte.
     static constexpr size_t BufferSize = 1 + 16384;
+    // Reports per batch at most: hidraw's queue for each open node.
+    static constexpr int MaxBatch = 64;
+    // The pauses between batches: the shortest, and the longest (what a
+    // report of a steady stream may wait).
+    static constexpr std::chrono::milliseconds Tick{25};
+    static constexpr std::chrono::milliseconds MaxPause{200};
+    // The pause before the next batch, after a batch of `taken` reports
+    // gathered over `pause`: twice as long (up to MaxPause) when fewer than
+    // MaxBatch / 4 came, half (down to Tick) when more than MaxBatch / 2,
+    // none when the batch came full (the device may have had to drop some),
+    // and Tick again after no pause; else the same.
+    static std::chrono::milliseconds nextPause(std::chrono::milliseconds pause, int taken);
 
 private:
     struct HandOver;
-    static void run(DeviceHandle& handle, QObject* context, std::shared_ptr<HandOver> state);
-    static void post(QObject* context, const std::shared_ptr<HandOver>& state, const uint8_t* report, int n);
+    struct Batch;
+    static void run(DeviceHandle& handle, QObject* context, const std::shared_ptr<HandOver>& state);
+    static bool handOver(QObject* context, const std::shared_ptr<HandOver>& state, Batch&& batch);
+    static bool pauseForNextBatch(HandOver& state, std::chrono::milliseconds pause);
 
     DeviceHandle& handle_;
     std::shared_ptr<HandOver> state_;

@@ -261,7 +261,8 @@ std::unique_ptr<NodeLock> nodeLock(const std::string& path)
 // O_RDWR, poll for POLLIN, one read() per report; POLLERR/POLLHUP/POLLNVAL or
 // a failed read end the reader; EAGAIN reads as nothing), so the bytes are
 // the same: hidraw puts the report ID first only for devices that use report
-// IDs. An interrupted poll is simply repeated.
+// IDs. An interrupted poll is simply repeated. The node is also opened
+// O_NONBLOCK, so that a read without a wait needs no poll.
 
 namespace {
 
@@ -279,6 +280,11 @@ public:
 
     int read(std::span<uint8_t> buf, int timeoutMs) override
     {
+        // Without a wait (a reader taking a batch) one read() per report and
+        // one for the EAGAIN at the end: no poll. A wake then ends the next
+        // read that waits.
+        if (timeoutMs == 0)
+            return readReport(buf);
         pollfd fds[2] = {{node_, POLLIN, 0}, {wake_, POLLIN, 0}};
         int ready;
         do
@@ -295,10 +301,7 @@ public:
             return 0;
         if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
             return -1;
-        const ssize_t n = ::read(node_, buf.data(), buf.size());
-        if (n < 0)
-            return errno == EAGAIN || errno == EINPROGRESS ? 0 : -1;
-        return int(n);
+        return readReport(buf);
     }
 
     bool wakes() const override { return true; }
@@ -310,6 +313,15 @@ public:
     }
 
 private:
+    // The node is non-blocking: nothing queued reads as 0.
+    int readReport(std::span<uint8_t> buf)
+    {
+        const ssize_t n = ::read(node_, buf.data(), buf.size());
+        if (n < 0)
+            return errno == EAGAIN || errno == EINPROGRESS ? 0 : -1;
+        return int(n);
+    }
+
     const int node_;
     const int wake_;
 };
@@ -318,7 +330,7 @@ private:
 
 std::unique_ptr<InputReader> openInputReader(const std::string& path)
 {
-    const int node = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int node = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (node < 0)
         return nullptr;
     const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

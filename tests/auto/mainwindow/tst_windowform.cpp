@@ -16,7 +16,7 @@ private slots:
     void formLayout();
     void formSettings();
     void noControlIsDrawnThroughAStyleSheet();
-    void preloadedPicturesAreTheDecodedOnes();
+    void picturesAreLoadedByName();
     void minimumSize();
 };
 
@@ -173,18 +173,11 @@ void tst_WindowForm::noControlIsDrawnThroughAStyleSheet()
         QVERIFY2(w->font() == w->parentWidget()->font(), qPrintable(w->objectName()));
 }
 
-// The pictures decoded ahead on a thread are those load() decodes itself;
-// each is taken once, a second load decodes it again, and pictures not
-// preloaded or not there are as without a preload.
-void tst_WindowForm::preloadedPicturesAreTheDecodedOnes()
+// The pictures compiled in, by file name; a name that is not there gives a
+// null pixmap.
+void tst_WindowForm::picturesAreLoadedByName()
 {
-    const QImage logo = Pictures::load("logo.png").toImage();
-    const QImage exit = Pictures::load("exit.png").toImage();
-    QCOMPARE(logo.size(), QSize(300, 203));
-    Pictures::Preload preload({"logo.png", "exit.png"});
-    QCOMPARE(Pictures::load("exit.png").toImage(), exit);
-    QCOMPARE(Pictures::load("logo.png").toImage(), logo);
-    QCOMPARE(Pictures::load("logo.png").toImage(), logo);
+    QCOMPARE(Pictures::load("logo.png").size(), QSize(300, 203));
     QCOMPARE(Pictures::load("icon-64.png").size(), QSize(64, 64));
     QVERIFY(Pictures::load("no-such.png").isNull());
 }

@@ -76,7 +76,6 @@ void tst_WindowStart::controlsAreMadeInTheShowingWait()
     ErrorBoxAnswerer answerer;
     Windows w({instrumentIdentity(QStringLiteral("ZENOlite"))}, Time::Real); // measures the wait
     QVERIFY(!Lydrano->findChild<QWidget*>());
-    QVERIFY(!HID_Unit->findChild<QWidget*>());
     QTRY_VERIFY_WITH_TIMEOUT(w.started(), Timeout);
     const FirstShowWatcher& seen = *w.watcher;
     QCOMPARE(seen.controlsWhenShowingBegan, std::optional(false));

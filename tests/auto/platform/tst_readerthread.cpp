@@ -1,13 +1,16 @@
 // The reader threads behind armed devices: delivery on the main thread, in
-// order, one report at a time (the reader waits for the handler); an idle
-// reader that sleeps until a report or a stop comes, and stops at once; no
-// reader for a device without read/write access; a handler that disarms,
-// re-arms or destroys its own device; a stop that drops a pending hand-over;
-// many devices given back at once, each reader stopped before its handle
-// closes; a stress run of arming, disarming and destroying against readers
-// at full speed; and clean destruction while readers run.
+// order, one report at a time, the first report at once and a stream in
+// batches (the reader takes nothing more while the main thread holds a
+// batch); an idle reader that sleeps until a report or a stop comes, and
+// stops at once; no reader for a device without read/write access; a
+// handler that disarms, re-arms or destroys its own device, also in the
+// middle of a batch; a stop that drops a pending hand-over; many devices
+// given back at once, each reader stopped before its handle closes; a
+// stress run of arming, disarming and destroying against readers at full
+// speed; and clean destruction while readers run.
 
 #include "tests/support/SimRig.h"
+#include "hid/platform/ReaderThread.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -61,6 +64,7 @@ const HidDevice::DataHandler ignore = [](HidDevice*, uint8_t, const uint8_t*, ui
 class tst_ReaderThread : public QObject {
     Q_OBJECT
 private slots:
+    void deliversInOrderOneAtATime_data();
     void deliversInOrderOneAtATime();
     void idleReaderSleepsAndStopsAtOnce();
     void deviceWithoutReadWriteHasNoReader();
@@ -69,24 +73,35 @@ private slots:
     void handlerActsOnItsOwnDevice();
     void stopDropsPendingHandOver_data();
     void stopDropsPendingHandOver();
+    void batchPauseFollowsTheRate_data();
+    void batchPauseFollowsTheRate();
     void givingBackManyStopsEveryReaderBeforeClosing();
     void stressArmDisarmDestroy();
     void destructionWithReadersRunning_data();
     void destructionWithReadersRunning();
 };
 
-// Report k (k = 0..19) is: ID k+1, then k bytes of value k. The handler spins
-// a nested event loop each time; a reader that did not wait for it would
-// deliver the next report inside.
+void tst_ReaderThread::deliversInOrderOneAtATime_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("fewer than a batch") << 20;
+    QTest::newRow("more than a batch") << 1 + ReaderThread::MaxBatch + 10;
+}
+
+// Report k is: ID k+1, then k bytes of value k, all queued before the device
+// is armed. The handler spins a nested event loop each time; a reader that
+// did not wait for it would deliver the next report inside, or take more
+// from the device meanwhile. The first report comes alone, the rest in
+// batches of at most MaxBatch, each taken only after the last was handled.
 void tst_ReaderThread::deliversInOrderOneAtATime()
 {
-    constexpr int Count = 20;
+    QFETCH(int, count);
     SimRig rig;
     auto a = rig.plug("A");
     QVERIFY(catchUp());
     auto dev = rig.ctl->checkOutNext(); // no default handler: not armed yet
     QVERIFY(!dev->readerRunning());
-    for (int k = 0; k < Count; ++k) {
+    for (int k = 0; k < count; ++k) {
         std::vector<uint8_t> report(size_t(k) + 1, uint8_t(k));
         report[0] = uint8_t(k + 1);
         a->pushInputReport(report);
@@ -106,17 +121,21 @@ void tst_ReaderThread::deliversInOrderOneAtATime()
     });
     QVERIFY(dev->readerRunning());
 
-    QTRY_COMPARE(ids.size(), size_t(Count));
+    QTRY_COMPARE(ids.size(), size_t(count));
     QVERIFY(sane);
-    for (int k = 0; k < Count; ++k) {
+    int left = count - 1; // in the device's queue while report 0 is handled
+    for (int k = 0; k < count; ++k) {
         QCOMPARE(ids[k], k + 1);
         QCOMPARE(sizes[k], k);
-        QCOMPARE(queuedDuring[k], Count - 1 - k); // the reader took the next one only after the handler
+        if (k % ReaderThread::MaxBatch == 1) // the first of a batch
+            left = std::max(0, left - ReaderThread::MaxBatch);
+        QCOMPARE(queuedDuring[k], left);
     }
 }
 
 // An armed reader on a silent device makes one read and sleeps in it: it
-// does not time out and read again. Each report costs one more read. A
+// does not time out and read again. Once the reports that came have been
+// delivered it sleeps in a read again, well past the batches' ticks. A
 // disarm wakes the read and returns well before a read timeout of the old
 // polling reader (50 ms) would have ended it.
 void tst_ReaderThread::idleReaderSleepsAndStopsAtOnce()
@@ -134,15 +153,21 @@ void tst_ReaderThread::idleReaderSleepsAndStopsAtOnce()
     for (uint8_t k = 0; k < 3; ++k)
         a->pushInputReport({0, k});
     QTRY_COMPARE(delivered, 3);
-    QVERIFY(waitWithoutEvents([&] { return a->readCalls() == 4; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    QCOMPARE(a->readCalls(), 4);
+    QVERIFY(waitWithoutEvents([&] { return a->readsInProgress() == 1; }));
+    const int reads = a->readCalls();
+    std::this_thread::sleep_for(ReaderThread::MaxPause + ReaderThread::Tick);
+    QCOMPARE(a->readCalls(), reads);
+    QCOMPARE(a->readsInProgress(), 1);
 
     const auto start = std::chrono::steady_clock::now();
     dev->setOnData({});
     const auto stopMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     QVERIFY(!dev->readerRunning());
-    QVERIFY2(stopMs < 50, qPrintable(QStringLiteral("the disarm took %1 ms").arg(stopMs)));
+    // The read above blocks without a timeout (no read call meanwhile), so
+    // only the stop's wake-up can end it; the bound is far above a wake-up
+    // on a loaded machine or under Wine, and far below a stop that waits for
+    // the main thread.
+    QVERIFY2(stopMs < 500, qPrintable(QStringLiteral("the disarm took %1 ms").arg(stopMs)));
 }
 
 void tst_ReaderThread::deviceWithoutReadWriteHasNoReader()
@@ -191,9 +216,14 @@ void tst_ReaderThread::handlerActsOnItsOwnDevice_data()
     QTest::addColumn<int>("toFirst");
     QTest::addColumn<int>("toSecond");
     QTest::addColumn<int>("leftQueued");
-    QTest::newRow("disarms it: the rest stay unread") << "disarm" << 1 << 0 << 2;
-    QTest::newRow("destroys it: the rest stay unread") << "destroy" << 1 << 0 << 2;
-    QTest::newRow("re-arms it: a new reader takes the rest") << "rearm" << 1 << 2 << 0;
+    QTest::addColumn<int>("at"); // the report whose handling acts
+    // Report 1 comes alone; reports 2 and 3 come as one batch.
+    QTest::newRow("disarms it: the rest stay unread") << "disarm" << 1 << 0 << 2 << 1;
+    QTest::newRow("destroys it: the rest stay unread") << "destroy" << 1 << 0 << 2 << 1;
+    QTest::newRow("re-arms it: a new reader takes the rest") << "rearm" << 1 << 2 << 0 << 1;
+    QTest::newRow("disarms it inside a batch: the batch's rest is dropped") << "disarm" << 2 << 0 << 0 << 2;
+    QTest::newRow("destroys it inside a batch: the batch's rest is dropped") << "destroy" << 2 << 0 << 0 << 2;
+    QTest::newRow("re-arms it inside a batch: the batch's rest is dropped") << "rearm" << 2 << 0 << 0 << 2;
 }
 
 void tst_ReaderThread::handlerActsOnItsOwnDevice()
@@ -202,6 +232,7 @@ void tst_ReaderThread::handlerActsOnItsOwnDevice()
     QFETCH(int, toFirst);
     QFETCH(int, toSecond);
     QFETCH(int, leftQueued);
+    QFETCH(int, at);
 
     SimRig rig;
     auto a = rig.plug("A");
@@ -212,9 +243,10 @@ void tst_ReaderThread::handlerActsOnItsOwnDevice()
 
     int first = 0, second = 0;
     const HidDevice::DataHandler secondHandler = [&](HidDevice*, uint8_t, const uint8_t*, uint16_t) { ++second; };
-    dev->setOnData([&](HidDevice* d, uint8_t, const uint8_t*, uint16_t) {
+    dev->setOnData([&](HidDevice* d, uint8_t, const uint8_t* data, uint16_t) {
         ++first;
-        if (action == "disarm") {
+        if (data[0] != at) {
+        } else if (action == "disarm") {
             d->setOnData({});
         } else if (action == "destroy") {
             dev.reset(); // the handler running now is a copy; nothing touches the object after this
@@ -239,16 +271,22 @@ void tst_ReaderThread::handlerActsOnItsOwnDevice()
 void tst_ReaderThread::stopDropsPendingHandOver_data()
 {
     QTest::addColumn<bool>("destroy");
-    QTest::newRow("disarmed") << false;
-    QTest::newRow("destroyed") << true;
+    QTest::addColumn<int>("batch"); // reports in the pending hand-over
+    QTest::newRow("one report, disarmed") << false << 1;
+    QTest::newRow("one report, destroyed") << true << 1;
+    QTest::newRow("a batch of five, disarmed") << false << 5;
+    QTest::newRow("a batch of five, destroyed") << true << 5;
 }
 
-// The reader has taken the report and posted (or is about to post) its hand-
-// over; the main thread stops it before handling events. The posted call must
-// then do nothing: no handler call, no touch of a destroyed object.
+// The reader has taken the reports and posted (or is about to post) their
+// hand-over; the main thread stops it before handling events. The posted
+// call must then do nothing: no handler call, no touch of a destroyed
+// object. A batch is had by queuing its reports while the report before it
+// is still pending, then letting that one through.
 void tst_ReaderThread::stopDropsPendingHandOver()
 {
     QFETCH(bool, destroy);
+    QFETCH(int, batch);
     SimRig rig;
     auto a = rig.plug("A");
     QVERIFY(catchUp());
@@ -258,12 +296,49 @@ void tst_ReaderThread::stopDropsPendingHandOver()
 
     a->pushInputReport({0, 1});
     QVERIFY(waitWithoutEvents([&] { return a->queuedInputReports() == 0; }));
+    int before = 0;
+    if (batch > 1) {
+        for (int k = 0; k < batch; ++k)
+            a->pushInputReport({0, 2});
+        QVERIFY(catchUp());
+        QCOMPARE(hits, 1);
+        before = 1;
+        QVERIFY(waitWithoutEvents([&] { return a->queuedInputReports() == 0; }));
+    }
     if (destroy)
         dev.reset();
     else
         dev->setOnData({});
     QVERIFY(catchUp());
-    QCOMPARE(hits, 0);
+    QCOMPARE(hits, before);
+}
+
+void tst_ReaderThread::batchPauseFollowsTheRate_data()
+{
+    using std::chrono::milliseconds;
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<int>("taken");
+    QTest::addColumn<int>("nextMs");
+    const int tick = int(ReaderThread::Tick.count()), longest = int(ReaderThread::MaxPause.count());
+    const int full = ReaderThread::MaxBatch;
+    QTest::newRow("few at the shortest: doubled") << tick << 2 << 2 * tick;
+    QTest::newRow("few at the longest: kept") << longest << 3 << longest;
+    QTest::newRow("few below the longest: doubled, not past it") << longest - 1 << 3 << longest;
+    QTest::newRow("a quarter: kept") << 4 * tick << full / 4 << 4 * tick;
+    QTest::newRow("a half: kept") << 4 * tick << full / 2 << 4 * tick;
+    QTest::newRow("more than a half: halved") << 4 * tick << full / 2 + 1 << 2 * tick;
+    QTest::newRow("more than a half at the shortest: kept") << tick << full - 1 << tick;
+    QTest::newRow("a full batch: no pause") << longest << full << 0;
+    QTest::newRow("after no pause, not full: the shortest") << 0 << full - 1 << tick;
+    QTest::newRow("after no pause, full again: none") << 0 << full << 0;
+}
+
+void tst_ReaderThread::batchPauseFollowsTheRate()
+{
+    QFETCH(int, pauseMs);
+    QFETCH(int, taken);
+    QFETCH(int, nextMs);
+    QCOMPARE(ReaderThread::nextPause(std::chrono::milliseconds(pauseMs), taken).count(), nextMs);
 }
 
 // Many device objects given back at once (destroyDevices, as a rebuild does

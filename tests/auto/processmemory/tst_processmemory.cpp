@@ -4,7 +4,7 @@
 // it gives none (huge pages off, none free, another system), there is
 // nothing to show and the test skips.
 
-#include "common/platform/ProcessMemory.h"
+#include "app/startup/ProcessMemory.h"
 
 #include <QFile>
 #include <QTest>

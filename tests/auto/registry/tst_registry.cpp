@@ -71,14 +71,13 @@ private:
 
 // The HID window over a sim backend, subscribed like the main window.
 struct Registry {
-    explicit Registry(const std::vector<SimDeviceDescription>& present = {},
-                      THID_Unit::Controls controls = THID_Unit::Controls::Now)
+    explicit Registry(const std::vector<SimDeviceDescription>& present = {})
     {
         auto backend = std::make_unique<SimBackend>();
         sim = backend.get();
         for (const SimDeviceDescription& description : present)
             devices.push_back(sim->plug(description));
-        unit = std::make_unique<THID_Unit>(std::move(backend), nullptr, controls);
+        unit = std::make_unique<THID_Unit>(std::move(backend));
         sub = std::make_unique<Subscriber>(unit.get());
         unit->OnChangeList = TNotifyEvent(sub.get(), &Subscriber::changeList);
         unit->OnError = TNotifyEvent(sub.get(), &Subscriber::error);
@@ -157,9 +156,7 @@ private slots:
     void deviceWithoutReadWriteListedButSilent();
     void unopenedDevicesListedMarked();
     void arrivalAndRemovalRebuild();
-    void windowForm_data();
     void windowForm();
-    void controlsMadeWhenShownFirst();
     void userClicksAndKeysSelect();
     void selectionOfNothingDisarms();
     void destructionStopsReadersAndClosesHandles();
@@ -600,19 +597,11 @@ void TestRegistry::arrivalAndRemovalRebuild()
     QCOMPARE(r.devices[0]->openHandles(), 0);
 }
 
-void TestRegistry::windowForm_data()
-{
-    QTest::addColumn<THID_Unit::Controls>("controls");
-    QTest::newRow("controls made at creation") << THID_Unit::Controls::Now;
-    QTest::newRow("controls made by the first scan") << THID_Unit::Controls::AtFirstUse;
-}
-
 // The tester window as laid out: hidden at creation, centred, closing only
 // hides it, the list follows the window's width.
 void TestRegistry::windowForm()
 {
-    QFETCH(THID_Unit::Controls, controls);
-    Registry r({instrument("Tormel7"), otherDevice("Mouse")}, controls);
+    Registry r({instrument("Tormel7"), otherDevice("Mouse")});
     QVERIFY(r.started());
     THID_Unit& w = *r.unit;
 
@@ -642,23 +631,6 @@ void TestRegistry::windowForm()
     w.close(); // refused as a close: the window only hides
     QVERIFY(!w.isVisible());
     QVERIFY(w.SelectDevice("Mouse")); // still at work while hidden
-}
-
-// A window whose controls wait for their first use, shown before any scan:
-// it shows them all, laid out as designed, and the scan fills the list.
-void TestRegistry::controlsMadeWhenShownFirst()
-{
-    Registry r({instrument("Tormel7")}, THID_Unit::Controls::AtFirstUse);
-    THID_Unit& w = *r.unit;
-    QVERIFY(!w.DevListBox);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(w.DevListBox && w.DevListBox->isVisible());
-    QVERIFY(w.Label1->isVisible());
-    QCOMPARE(w.Label1->geometry(), QRect(QPoint(64, 256), w.Label1->sizeHint()));
-    QCOMPARE(w.DevListBox->geometry(), QRect(-1, 0, 457, 129));
-    QVERIFY(r.started());
-    QCOMPARE(listTexts(w.DevListBox), QStringList{"Tormel7"});
 }
 
 // In the tester window the user's click on an item, also on the current one,

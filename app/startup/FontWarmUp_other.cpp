@@ -1,4 +1,4 @@
-#include "app/FontWarmUp.h"
+#include "app/startup/FontWarmUp.h"
 
 FontWarmUp::FontWarmUp() = default;
 

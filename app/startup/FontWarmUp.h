@@ -3,8 +3,10 @@
 // application object connects to the display, so that the first control with
 // text (made in the showing's wait, see Application.cpp) finds it ready.
 // On Linux that load (fontconfig parsing its configuration and caches) is the
-// largest single cost before the main window can show; elsewhere the platform
-// has nothing comparable and this does nothing.
+// largest single cost before the main window can show: loading it beside the
+// display connection takes about 0.2 s off the start to the window shown (in
+// the guest benchmark on xcb). Elsewhere the platform has nothing comparable
+// and this does nothing.
 //
 //   FontWarmUp fonts;          // first thing in main
 //   QApplication app(...);

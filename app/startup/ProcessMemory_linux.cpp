@@ -1,4 +1,4 @@
-#include "common/platform/ProcessMemory.h"
+#include "app/startup/ProcessMemory.h"
 
 #include <sys/prctl.h>
 
