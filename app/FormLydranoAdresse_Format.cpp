@@ -15,7 +15,7 @@
 namespace FormLydranoAdresse {
 namespace {
 
-using Alignment::Kind;
+using lydrano::address::Alignment::Kind;
 
 // The typing limit of an address edit. An edit by the user (typing, paste,
 // drop, delete, undo) may not make the text longer than 24 characters,
@@ -42,7 +42,7 @@ private:
     void check(const QString& text)
     {
         const bool tooLong = text.size() > AddrLineCapacity && text.size() > last_.size();
-        const bool foreign = !Ansi1252::representable(text) && Ansi1252::representable(last_);
+        const bool foreign = !lydrano::common::Ansi1252::representable(text) && lydrano::common::Ansi1252::representable(last_);
         if (!tooLong && !foreign)
             return;
         const qsizetype cursor = edit_->cursorPosition() - (text.size() - last_.size());
@@ -57,14 +57,14 @@ private:
 void writeBack(const std::array<QLineEdit*, AddrLineCount>& edits)
 {
     for (int i = 0; i < AddrLineCount; ++i)
-        edits[i]->setText(Ansi1252::toUnicode(AddrLines[i].str()));
+        edits[i]->setText(lydrano::common::Ansi1252::toUnicode(AddrLines[i].str()));
 }
 
 // The box that refuses one line; returns after OK.
 void showRefusal(Kind kind, int line)
 {
-    const Alignment::Refusal r = Alignment::refusal(kind, line);
-    Dialogs::showOwnerlessBox(r.text, r.caption, r.warning ? Dialogs::Icon::Warning : Dialogs::Icon::Error);
+    const lydrano::address::Alignment::Refusal r = lydrano::address::Alignment::refusal(kind, line);
+    lydrano::windows::Dialogs::showOwnerlessBox(r.text, r.caption, r.warning ? lydrano::windows::Dialogs::Icon::Warning : lydrano::windows::Dialogs::Icon::Error);
 }
 
 // Unchecks a radio button from code. An auto-exclusive radio button cannot be
@@ -82,17 +82,17 @@ void uncheck(QRadioButton* button)
 // get to that line: a box waits for OK while the window's handlers run, so
 // "empty" or typing can shorten the lines still to come. After a refusal the
 // radio button is unchecked again.
-void centerOrRight(const std::function<Alignment::Lines()>& editTexts,
+void centerOrRight(const std::function<lydrano::address::Alignment::Lines()>& editTexts,
                    const std::array<QLineEdit*, AddrLineCount>& edits, Kind kind, QRadioButton* button)
 {
-    const Alignment::Lines texts = editTexts();
-    if (Alignment::refusedLines(kind, texts).empty()) {
-        AddrLines = Alignment::alignLines(kind, Alignment::takeLines(texts));
+    const lydrano::address::Alignment::Lines texts = editTexts();
+    if (lydrano::address::Alignment::refusedLines(kind, texts).empty()) {
+        AddrLines = lydrano::address::Alignment::alignLines(kind, lydrano::address::Alignment::takeLines(texts));
         writeBack(edits);
         return;
     }
     for (int line = 1; line <= AddrLineCount; ++line) {
-        if (Alignment::refuses(kind, editTexts()[size_t(line - 1)]))
+        if (lydrano::address::Alignment::refuses(kind, editTexts()[size_t(line - 1)]))
             showRefusal(kind, line);
     }
     uncheck(button);
@@ -102,22 +102,22 @@ void centerOrRight(const std::function<Alignment::Lines()>& editTexts,
 
 void TLydrano::LinksbuendigClick(QObject*)
 {
-    AddrLines = Alignment::alignLines(Kind::Left, Alignment::takeLines(editTexts()));
+    AddrLines = lydrano::address::Alignment::alignLines(Kind::Left, lydrano::address::Alignment::takeLines(editTexts()));
     writeBack(addressEdits());
 }
 
 void TLydrano::EingeruecktClick(QObject*)
 {
-    const Alignment::Lines texts = editTexts();
-    AddrLines = Alignment::takeLines(texts);
+    const lydrano::address::Alignment::Lines texts = editTexts();
+    AddrLines = lydrano::address::Alignment::takeLines(texts);
     // The taken lines are judged, each box waiting for OK in line order; the
     // radio button stays checked.
-    const std::vector<int> refused = Alignment::refusedLines(Kind::Indented, texts);
+    const std::vector<int> refused = lydrano::address::Alignment::refusedLines(Kind::Indented, texts);
     for (int line : refused)
         showRefusal(Kind::Indented, line);
     if (!refused.empty())
         return;
-    AddrLines = Alignment::alignLines(Kind::Indented, AddrLines);
+    AddrLines = lydrano::address::Alignment::alignLines(Kind::Indented, AddrLines);
     writeBack(addressEdits());
 }
 
@@ -141,7 +141,7 @@ void TLydrano::Button2Click(QObject*)
 {
     const auto edits = addressEdits();
     for (int i = 0; i < AddrLineCount; ++i)
-        edits[i]->setText(Ansi1252::toUnicode(DefaultAddressLines[i]));
+        edits[i]->setText(lydrano::common::Ansi1252::toUnicode(DefaultAddressLines[i]));
 }
 
 // Connects the controls of the formatting to their handlers

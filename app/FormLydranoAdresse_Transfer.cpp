@@ -38,7 +38,7 @@ constexpr int MaxRunningOperations = 3;
 
 // The running reads and writes, which Cancel and closing (CancelRequested)
 // stop.
-hidlink::Cancellation Operations{CancelRequested, MaxRunningOperations};
+lydrano::link::Cancellation Operations{CancelRequested, MaxRunningOperations};
 
 // Enables or disables one of the three transfer buttons. A button that holds
 // the focus when it is disabled leaves the focus with the window itself (Qt
@@ -88,7 +88,7 @@ bool selectInstrument(QWidget* window, Ui::TLydrano* ui, HIDReader::THID_Unit* u
 void endOperation(QWidget* window, Ui::TLydrano* ui, HIDReader::THID_Unit* unit)
 {
     restoreIdle(window, ui);
-    MessagePump::processPending();
+    lydrano::link::MessagePump::processPending();
     unit->ReleaseDevice();
 }
 
@@ -108,10 +108,10 @@ void TLydrano::Adresse_lesenClick(QObject*)
         return;
     Ui::TLydrano* ui = ui_.get();
     setBusy(this, ui);
-    hidlink::CancellableWaiter op(Operations); // clears CancelRequested
+    lydrano::link::CancellableWaiter op(Operations); // clears CancelRequested
     setButtonEnabled(this, ui->ButtonAbbruch, true);
-    ui->Status->setText(Strings::load(Strings::Id::ReadAddress));
-    MessagePump::processPending();
+    ui->Status->setText(lydrano::windows::Strings::load(lydrano::windows::Strings::Id::ReadAddress));
+    lydrano::link::MessagePump::processPending();
     RecvBuf.fill(0);
 
     HIDReader::THID_Unit* unit = HIDReader::HID_Unit;
@@ -126,11 +126,11 @@ void TLydrano::Adresse_lesenClick(QObject*)
 
     if (!cancelledBeforeFrame && answered(this, CMD_READ_ADDRESS)) {
         ui->Status->setText(QStringLiteral(" OK "));
-        const AddressBlock::Decoded d = AddressBlock::decode(RecvBuf);
+        const lydrano::address::AddressBlock::Decoded d = lydrano::address::AddressBlock::decode(RecvBuf);
         const auto edits = addressEdits();
         for (int i = 0; i < AddrLineCount; ++i) {
             AddrLines[i] = d.lines[i];
-            edits[i]->setText(Ansi1252::toUnicode(d.lines[i]));
+            edits[i]->setText(lydrano::common::Ansi1252::toUnicode(d.lines[i]));
         }
         if (d.center)
             ZentriertClick(this);
@@ -150,26 +150,26 @@ void TLydrano::Adresse_schreibenClick(QObject*)
     setBusy(this, ui);
     // Cleared before the first message pass, which may already handle a
     // Cancel: from the moment the write started, no Cancel is lost.
-    hidlink::CancellableWaiter op(Operations);
+    lydrano::link::CancellableWaiter op(Operations);
     setButtonEnabled(this, ui->ButtonAbbruch, true);
-    ui->Status->setText(Strings::load(Strings::Id::SendAddress));
-    MessagePump::processPending();
+    ui->Status->setText(lydrano::windows::Strings::load(lydrano::windows::Strings::Id::SendAddress));
+    lydrano::link::MessagePump::processPending();
 
     HIDReader::THID_Unit* unit = HIDReader::HID_Unit;
     if (!selectInstrument(this, ui, unit))
         return;
     RecvBuf.fill(0);
-    MessagePump::processPending();
+    lydrano::link::MessagePump::processPending();
 
-    const AddressBlock::Lines texts = editTexts();
-    const AddressBlock::Mark mark =
-        AddressBlock::writeMark(SelectedDevice, ui->Rechtsbuendig->isChecked(), ui->Zentriert->isChecked());
-    AddrLines = AddressBlock::writeLines(texts, mark);
-    const auto payload = AddressBlock::encode(AddrLines);
+    const lydrano::address::AddressBlock::Lines texts = editTexts();
+    const lydrano::address::AddressBlock::Mark mark =
+        lydrano::address::AddressBlock::writeMark(SelectedDevice, ui->Rechtsbuendig->isChecked(), ui->Zentriert->isChecked());
+    AddrLines = lydrano::address::AddressBlock::writeLines(texts, mark);
+    const auto payload = lydrano::address::AddressBlock::encode(AddrLines);
     std::copy(payload.begin(), payload.end(), SendBuf.begin()); // bytes 0..125; the rest untouched
 
     ResponseReady = false;
-    unit->SendCommand(CMD_WRITE_ADDRESS, SendBuf, AddressBlock::WritePayloadSize / 2, op);
+    unit->SendCommand(CMD_WRITE_ADDRESS, SendBuf, lydrano::address::AddressBlock::WritePayloadSize / 2, op);
     op.waitUntil(ResponseReady);
 
     // A cancelled write still says what the instrument answered: a frame
@@ -197,14 +197,14 @@ void TLydrano::HID_Empfang(QObject*)
     if (length > BufSize)
         throw std::length_error("response frame longer than RecvBuf");
     RecvBuf.fill(0);
-    ui_->Text_Datum->setText(TimeText::longTime(QLocale::system(), QTime::currentTime()));
+    ui_->Text_Datum->setText(lydrano::windows::TimeText::longTime(QLocale::system(), QTime::currentTime()));
     std::copy_n(unit->Frame.begin(), length, RecvBuf.begin());
     ResponseReady = true;
 }
 
 bool TLydrano::Checkin()
 {
-    const hidprotocol::FrameCheck check = hidprotocol::checkFrame(RecvBuf);
+    const lydrano::protocol::FrameCheck check = lydrano::protocol::checkFrame(RecvBuf);
     ResponseCommand = check.command;
     return check.valid;
 }

@@ -2,9 +2,9 @@
 
 #include <QTimer>
 
-namespace instrument {
+namespace lydrano::instrument {
 
-SimInstrument::SimInstrument(hidplatform::SimBackend* backend, std::shared_ptr<hidplatform::SimDevice> device)
+SimInstrument::SimInstrument(lydrano::platform::SimBackend* backend, std::shared_ptr<lydrano::platform::SimDevice> device)
     : backend_(backend), device_(std::move(device)), model_(device_->description().outputReportLength)
 {
     device_->onSetOutputReport = [this](std::span<const uint8_t> report) { return model_.setOutputReport(report); };
@@ -28,7 +28,7 @@ SimInstrument::~SimInstrument()
     device_->onGetInputReport = nullptr;
 }
 
-std::unique_ptr<SimInstrument> SimInstrument::plug(hidplatform::SimBackend& backend, hidplatform::SimDeviceDescription description)
+std::unique_ptr<SimInstrument> SimInstrument::plug(lydrano::platform::SimBackend& backend, lydrano::platform::SimDeviceDescription description)
 {
     return std::make_unique<SimInstrument>(&backend, backend.plug(std::move(description)));
 }
@@ -39,4 +39,4 @@ void SimInstrument::setOutputReportLength(int outLen)
     device_->description().outputReportLength = outLen;
 }
 
-} // namespace instrument
+} // namespace lydrano::instrument

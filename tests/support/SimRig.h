@@ -14,7 +14,13 @@
 #include <thread>
 #include <vector>
 
-namespace hidplatform {
+namespace lydrano::testing {
+
+using lydrano::platform::HidController;
+using lydrano::platform::HidDevice;
+using lydrano::platform::SimBackend;
+using lydrano::platform::SimDevice;
+using lydrano::platform::SimDeviceDescription;
 
 using Devices = std::vector<std::unique_ptr<HidDevice>>;
 
@@ -81,4 +87,4 @@ inline QStringList products(const Devices& devices)
     return names;
 }
 
-} // namespace hidplatform
+} // namespace lydrano::testing

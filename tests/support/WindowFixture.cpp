@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QTest>
 
+namespace lydrano::testing {
+
 namespace {
 
 constexpr int ModalBoundMs = 20000;
@@ -53,7 +55,7 @@ WindowFixture::WindowFixture(Time time)
 
 WindowFixture::~WindowFixture()
 {
-    Application::destroyWindows();
+    lydrano::windows::Application::destroyWindows();
     instruments_.clear();
     FormLydranoAdresse::resetUnitState();
 }
@@ -62,18 +64,18 @@ bool WindowFixture::start(const QStringList& products)
 {
     return start(
         [&] {
-            auto backend = std::make_unique<hidplatform::SimBackend>();
+            auto backend = std::make_unique<lydrano::platform::SimBackend>();
             for (const QString& product : products)
-                instruments_.push_back(instrument::SimInstrument::plug(
+                instruments_.push_back(lydrano::instrument::SimInstrument::plug(
                     *backend, {.vendorId = 0x152A, .productId = 0x83F0, .product = product}));
             return backend;
         },
         int(products.size()));
 }
 
-bool WindowFixture::start(const std::function<std::unique_ptr<hidplatform::SimBackend>()>& makeBackend, int listed)
+bool WindowFixture::start(const std::function<std::unique_ptr<lydrano::platform::SimBackend>()>& makeBackend, int listed)
 {
-    Application::createWindows([&]() -> std::unique_ptr<hidplatform::Backend> {
+    lydrano::windows::Application::createWindows([&]() -> std::unique_ptr<lydrano::platform::Backend> {
         auto backend = makeBackend();
         backend_ = backend.get();
         return backend;
@@ -124,3 +126,5 @@ void whenever(std::function<bool()> condition, std::function<void()> action)
     });
     timer->start();
 }
+
+} // namespace lydrano::testing

@@ -30,7 +30,9 @@
 #include <set>
 #include <vector>
 
-using namespace hidplatform;
+using namespace lydrano::testing;
+
+using namespace lydrano::platform;
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <cstdio>
 #include <string>
 
-namespace uhidinstrument {
+namespace lydrano::uhid_instrument {
 
 class Emulator {
 public:
@@ -49,12 +49,12 @@ private:
     void logBlockIfChanged();
 
     EmulatorOptions options_;
-    instrument::VirtualInstrument model_;
+    lydrano::instrument::VirtualInstrument model_;
     UhidDevice device_;
     std::string phys_;
     std::string node_;            // /dev/hidrawN once known
     std::FILE* log_ = nullptr;
-    std::array<uint8_t, instrument::AddressBlockSize> loggedBlock_{};
+    std::array<uint8_t, lydrano::instrument::AddressBlockSize> loggedBlock_{};
     uint32_t pushed_ = 0;
     std::string commandBuffer_;
     int signalFd_ = -1;
@@ -64,4 +64,4 @@ private:
     bool quit_ = false;
 };
 
-} // namespace uhidinstrument
+} // namespace lydrano::uhid_instrument

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace uhidinstrument {
+namespace lydrano::uhid_instrument {
 
 struct EmulatorOptions {
     uint16_t vendorId = 0x152A;
@@ -25,7 +25,7 @@ struct EmulatorOptions {
     std::string serial;               // empty: no serial number
     int outputBytes = 64;             // output report data bytes (the report ID byte not counted)
     std::vector<uint8_t> block;       // initial address block (zero-filled to 125 bytes)
-    instrument::VirtualInstrument::Faults faults;
+    lydrano::instrument::VirtualInstrument::Faults faults;
     int pushEveryMs = 0;              // 0: no unsolicited input reports
     bool commands = false;            // read control commands from standard input
     bool exitWithParent = false;      // end (with UHID_DESTROY) when the parent process ends
@@ -48,4 +48,4 @@ std::vector<std::string_view> splitWords(std::string_view line);
 
 extern const char* const UsageText;
 
-} // namespace uhidinstrument
+} // namespace lydrano::uhid_instrument

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace uhidinstrument {
+namespace lydrano::uhid_instrument {
 
 namespace {
 
@@ -211,4 +211,4 @@ std::string findHidrawNode(const std::string& phys, const std::string& sysRoot)
     return {};
 }
 
-} // namespace uhidinstrument
+} // namespace lydrano::uhid_instrument

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace uhidinstrument {
+namespace lydrano::uhid_instrument {
 
 struct UhidDeviceDescription {
     std::string name;            // the HID name; user space reads it as the product string
@@ -90,4 +90,4 @@ const char* uhidEventName(uint32_t type);
 // `phys`, found through /sys/class/hidraw; empty while there is none.
 std::string findHidrawNode(const std::string& phys, const std::string& sysRoot = "/sys");
 
-} // namespace uhidinstrument
+} // namespace lydrano::uhid_instrument

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::unique_ptr<ControlChannel> openControlChannel(const std::string& path)
     return std::make_unique<HidapiControl>(device, parseReportDescriptor(readReportDescriptor(device, path)));
 }
 
-} // namespace hidplatform
+} // namespace lydrano::platform

@@ -4,7 +4,7 @@
 
 #include "hid/platform/hidapi/HidapiPlatform.h"
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 bool deviceNodeReady(const std::string&)
 {
@@ -21,4 +21,4 @@ std::string nodeInstance(const std::string&)
     return {};
 }
 
-} // namespace hidplatform
+} // namespace lydrano::platform

@@ -27,7 +27,7 @@
 #include <string>
 #include <unordered_set>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 namespace {
 
@@ -187,4 +187,4 @@ std::unique_ptr<QObject> createPollingWatcher(std::function<void()> onChange, st
     return timer;
 }
 
-} // namespace hidplatform
+} // namespace lydrano::platform

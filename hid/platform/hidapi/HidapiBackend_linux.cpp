@@ -16,7 +16,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 // ---- change notification: a libudev monitor
 //
@@ -341,4 +341,4 @@ std::unique_ptr<InputReader> openInputReader(const std::string& path)
     return std::make_unique<HidrawReader>(node, wakeFd);
 }
 
-} // namespace hidplatform
+} // namespace lydrano::platform

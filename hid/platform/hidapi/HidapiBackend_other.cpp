@@ -5,7 +5,7 @@
 #include <QObject>
 #include <hidapi.h>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 // ---- change notification: none here, the backend polls
 
@@ -78,4 +78,4 @@ std::unique_ptr<InputReader> openInputReader(const std::string& path)
     return device ? std::make_unique<HidapiReader>(device) : nullptr;
 }
 
-} // namespace hidplatform
+} // namespace lydrano::platform

@@ -19,7 +19,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 // ---- a device opened by its interface path; what the class driver tells of its reports
 //
@@ -461,4 +461,4 @@ std::unique_ptr<ControlChannel> openControlChannel(const std::string& path)
     return std::make_unique<WindowsControl>(std::move(device), caps);
 }
 
-} // namespace hidplatform
+} // namespace lydrano::platform

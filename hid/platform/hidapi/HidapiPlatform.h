@@ -19,7 +19,7 @@
 #include <vector>
 #include <span>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 // Change notification for the hidapi backend: an object that runs onChange on
 // the main thread whenever HID devices may have come or gone, for as long as
@@ -188,4 +188,4 @@ std::vector<uint8_t> readHidrawDescriptor(const std::string& devicePath);
 // "0003:152A:83F0.000A"; empty when it cannot be read.
 std::string hidrawDeviceName(const std::string& devicePath);
 
-} // namespace hidplatform
+} // namespace lydrano::platform

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 // ---- SimDevice --------------------------------------------------------------
 
@@ -265,4 +265,4 @@ void SimBackend::setChangeCallback(std::function<void()> callback)
     callback_ = std::move(callback);
 }
 
-} // namespace hidplatform
+} // namespace lydrano::platform

@@ -29,7 +29,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 class SimBackend;
 
@@ -167,4 +167,4 @@ private:
     int nextId_ = 0;
 };
 
-} // namespace hidplatform
+} // namespace lydrano::platform

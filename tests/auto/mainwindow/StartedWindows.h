@@ -34,11 +34,13 @@
 #include <optional>
 #include <thread>
 
+using namespace lydrano::testing;
+
 using namespace FormLydranoAdresse;
 using HIDReader::HID_Unit;
-using hidplatform::SimBackend;
-using hidplatform::SimDevice;
-using hidplatform::SimDeviceDescription;
+using lydrano::platform::SimBackend;
+using lydrano::platform::SimDevice;
+using lydrano::platform::SimDeviceDescription;
 
 namespace startedwindows {
 
@@ -151,7 +153,7 @@ enum class Time { Virtual, Real };
 
 // Both windows as at program start, over a sim backend with the given
 // devices already plugged in. The program's waits run on virtual time
-// (MessagePump::VirtualTime) unless the test measures them.
+// (lydrano::testing::VirtualTime) unless the test measures them.
 class Windows {
 public:
     explicit Windows(const QList<SimDeviceDescription>& devices = {}, Time time = Time::Virtual)
@@ -165,13 +167,13 @@ public:
         for (const SimDeviceDescription& d : devices)
             plugged.push_back(sim->plug(d));
         sim->setAutoReport(true);
-        Application::createWindows([&backend] { return std::unique_ptr<hidplatform::Backend>(std::move(backend)); });
+        lydrano::windows::Application::createWindows([&backend] { return std::unique_ptr<lydrano::platform::Backend>(std::move(backend)); });
         watcher = std::make_unique<FirstShowWatcher>(Lydrano);
     }
     ~Windows()
     {
         watcher.reset();
-        Application::destroyWindows();
+        lydrano::windows::Application::destroyWindows();
         resetUnitState();
     }
 
@@ -210,7 +212,7 @@ public:
         QTest::keyClick(target, key, modifiers);
     }
 
-    std::optional<MessagePump::VirtualTime> virtualTime; // outlives the windows
+    std::optional<lydrano::testing::VirtualTime> virtualTime; // outlives the windows
     SimBackend* sim = nullptr; // owned by the HID window's controller
     QList<std::shared_ptr<SimDevice>> plugged;
     std::unique_ptr<FirstShowWatcher> watcher;

@@ -10,7 +10,7 @@ using namespace startedwindows;
 
 namespace {
 
-SimDeviceDescription refused(SimDeviceDescription description, hidplatform::OpenFailure why)
+SimDeviceDescription refused(SimDeviceDescription description, lydrano::platform::OpenFailure why)
 {
     description.openable = false;
     description.openFailure = why;
@@ -161,14 +161,14 @@ void tst_DeviceList::currentDeviceGone()
 
 void tst_DeviceList::instrumentsThatCannotBeOpened_data()
 {
-    using hidplatform::OpenFailure;
+    using lydrano::platform::OpenFailure;
     QTest::addColumn<QList<SimDeviceDescription>>("devices");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QStringList>("listed");
 
     // The access text depends on where this program and the udev rule are
     // (tst_udevaccess has its cases); the box carries it whole.
-    const QString fix = accessFixText();
+    const QString fix = lydrano::link::accessFixText();
     const SimDeviceDescription tormel = instrumentIdentity(QStringLiteral("Tormel7"), QStringLiteral("0042"));
     const SimDeviceDescription zeno = instrumentIdentity(QStringLiteral("ZENOlite"));
 

@@ -110,7 +110,7 @@ void tst_WindowForm::formSettings()
     // The panel is white; the controls on it have the layout's colours.
     QCOMPARE(ui->Paneltext->grab().toImage().pixelColor(ui->Paneltext->width() / 2, ui->Paneltext->height() - 5),
              QColor(Qt::white));
-    QCOMPARE(ui->Adresse_lesen->palette().color(QPalette::Window), layoutPalette().color(QPalette::Window));
+    QCOMPARE(ui->Adresse_lesen->palette().color(QPalette::Window), lydrano::windows::layoutPalette().color(QPalette::Window));
 
     // Fonts in pixels at design size; the edits line blanks up only in a fixed pitch.
     const auto px = [&](QWidget* w) { return window.ElasticForm1->designPixelSize(w); };
@@ -167,7 +167,7 @@ void tst_WindowForm::noControlIsDrawnThroughAStyleSheet()
                  qPrintable(w->objectName()));
     }
     for (QGroupBox* box : {ui->GroupBox1, ui->GroupBox4, ui->Ausrichtung})
-        QVERIFY2(qobject_cast<GroupBoxStyle*>(box->style()), qPrintable(box->objectName()));
+        QVERIFY2(qobject_cast<lydrano::windows::GroupBoxStyle*>(box->style()), qPrintable(box->objectName()));
     // Controls without a font of their own show their parent's.
     for (QWidget* w : std::initializer_list<QWidget*>{ui->Paneltext, ui->Image1, ui->ToolBar1})
         QVERIFY2(w->font() == w->parentWidget()->font(), qPrintable(w->objectName()));
@@ -177,9 +177,9 @@ void tst_WindowForm::noControlIsDrawnThroughAStyleSheet()
 // null pixmap.
 void tst_WindowForm::picturesAreLoadedByName()
 {
-    QCOMPARE(Pictures::load("logo.png").size(), QSize(300, 203));
-    QCOMPARE(Pictures::load("icon-64.png").size(), QSize(64, 64));
-    QVERIFY(Pictures::load("no-such.png").isNull());
+    QCOMPARE(lydrano::windows::Pictures::load("logo.png").size(), QSize(300, 203));
+    QCOMPARE(lydrano::windows::Pictures::load("icon-64.png").size(), QSize(64, 64));
+    QVERIFY(lydrano::windows::Pictures::load("no-such.png").isNull());
 }
 
 // The window starts at the design size scaled to the screen (the offscreen

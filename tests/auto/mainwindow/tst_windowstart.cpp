@@ -85,7 +85,7 @@ void tst_WindowStart::controlsAreMadeInTheShowingWait()
     QVERIFY(seen.shownAfterMs > seen.showingBeganAfterMs + 500);
     QCOMPARE(seen.title, startTitle());
     QCOMPARE(w.ui()->Adresse5->text().size(), 24);
-    QCOMPARE(Lydrano->size(), Elastic::startClientSize(Lydrano->ElasticForm1->settings(), Lydrano->screen()->availableSize()));
+    QCOMPARE(Lydrano->size(), lydrano::windows::Elastic::startClientSize(Lydrano->ElasticForm1->settings(), Lydrano->screen()->availableSize()));
     QCOMPARE(HID_Unit->DevListBox->count(), 1); // made by the first scan, in the wait
 }
 
@@ -107,14 +107,14 @@ void tst_WindowStart::closingEndsTheProgram()
     QFETCH(bool, hidWindowShown);
     QFETCH(bool, exitButton);
     QFETCH(bool, duringRead);
-    const MessagePump::VirtualTime time; // the script below runs at every pass of the pump
+    const lydrano::testing::VirtualTime time; // the script below runs at every pass of the pump
     auto backend = std::make_unique<SimBackend>();
     QList<std::shared_ptr<SimDevice>> devices{backend->plug(instrumentIdentity(QStringLiteral("A"))),
                                               backend->plug(otherHidDevice())};
     // B, plugged last, so on top of the list and the chosen one, is an
     // instrument model that answers its first report busy for 150 polls
     // (3 s of pacing waits, on virtual time).
-    const auto tormel = instrument::SimInstrument::plug(*backend, instrumentIdentity(QStringLiteral("B")));
+    const auto tormel = lydrano::instrument::SimInstrument::plug(*backend, instrumentIdentity(QStringLiteral("B")));
     tormel->model().faults().busyPolls = 150;
     tormel->model().faults().busyAt = 0;
     devices << tormel->devicePtr();
@@ -160,7 +160,7 @@ void tst_WindowStart::closingEndsTheProgram()
     QString statusAtClose; // proves the close came in the middle of the read
     connect(qApp, &QGuiApplication::lastWindowClosed, &script,
             [&] { statusAtClose = Lydrano->controls()->Status->text(); });
-    const int rc = Application::runWindows([&backend] { return std::unique_ptr<hidplatform::Backend>(std::move(backend)); });
+    const int rc = lydrano::windows::Application::runWindows([&backend] { return std::unique_ptr<lydrano::platform::Backend>(std::move(backend)); });
     stop = true;
     reports.join();
 

@@ -8,7 +8,9 @@
 
 #include <QEventLoop>
 
-using namespace hidplatform;
+using namespace lydrano::testing;
+
+using namespace lydrano::platform;
 
 namespace {
 

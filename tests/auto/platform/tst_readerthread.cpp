@@ -21,7 +21,9 @@
 #include <thread>
 #include <utility>
 
-using namespace hidplatform;
+using namespace lydrano::testing;
+
+using namespace lydrano::platform;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QTest>
 
 
-using namespace hidplatform;
+using namespace lydrano::platform;
 
 class TestPlatformHidapi : public QObject {
     Q_OBJECT
@@ -35,7 +35,7 @@ void TestPlatformHidapi::hidrawDescriptorFile()
 {
     QFETCH(QString, devicePath);
     QFETCH(QString, file);
-    QCOMPARE(QString::fromStdString(hidplatform::hidrawDescriptorFile(devicePath.toStdString())), file);
+    QCOMPARE(QString::fromStdString(lydrano::platform::hidrawDescriptorFile(devicePath.toStdString())), file);
     if (file.isEmpty()) { // nothing is read for such a path
         QVERIFY(readHidrawDescriptor(devicePath.toStdString()).empty());
         QVERIFY(hidrawDeviceName(devicePath.toStdString()).empty());

@@ -16,10 +16,10 @@
 #include <stdexcept>
 #include <vector>
 
-using hidplatform::HidDevice;
-using hidplatform::SimBackend;
-using hidplatform::SimDevice;
-using hidplatform::SimDeviceDescription;
+using lydrano::platform::HidDevice;
+using lydrano::platform::SimBackend;
+using lydrano::platform::SimDevice;
+using lydrano::platform::SimDeviceDescription;
 using HIDReader::THID_Unit;
 
 namespace {
@@ -79,8 +79,8 @@ struct Registry {
             devices.push_back(sim->plug(description));
         unit = std::make_unique<THID_Unit>(std::move(backend));
         sub = std::make_unique<Subscriber>(unit.get());
-        unit->OnChangeList = TNotifyEvent(sub.get(), &Subscriber::changeList);
-        unit->OnError = TNotifyEvent(sub.get(), &Subscriber::error);
+        unit->OnChangeList = lydrano::hid::TNotifyEvent(sub.get(), &Subscriber::changeList);
+        unit->OnError = lydrano::hid::TNotifyEvent(sub.get(), &Subscriber::error);
         HIDReader::RxBuffer.fill(0);
     }
 
@@ -531,7 +531,7 @@ void TestRegistry::deviceWithoutReadWriteListedButSilent()
 // device opens, the next rebuild lists it like any other.
 void TestRegistry::unopenedDevicesListedMarked()
 {
-    using hidplatform::OpenFailure;
+    using lydrano::platform::OpenFailure;
     SimDeviceDescription locked = instrument("Tormel7", 0x83F0, "7");
     locked.openable = false;
     locked.openFailure = OpenFailure::AccessDenied;
