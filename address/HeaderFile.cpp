@@ -44,20 +44,20 @@ std::variant<AddrLineTexts, LineError> parse(QByteArrayView content)
             start = end + 1;
         }
     }
-    return lydrano::address::HeaderLines::toBytes(lines);
+    return address::HeaderLines::toBytes(lines);
 }
 
 QByteArray serialize(const AddrLineTexts& lines)
 {
     QByteArray out;
-    for (const QString& line : lydrano::address::HeaderLines::toText(lines))
+    for (const QString& line : address::HeaderLines::toText(lines))
         out += line.toUtf8() + '\n';
     return out;
 }
 
 std::variant<QByteArray, LineError> fileFor(const QStringList& texts)
 {
-    const auto lines = lydrano::address::HeaderLines::toBytes(texts);
+    const auto lines = address::HeaderLines::toBytes(texts);
     if (const auto* error = std::get_if<LineError>(&lines))
         return *error;
     return serialize(std::get<AddrLineTexts>(lines));

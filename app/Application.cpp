@@ -18,7 +18,7 @@ QIcon windowIcon()
 {
     QIcon icon;
     for (const char* name : {"icon-64.png", "icon-128.png"})
-        icon.addPixmap(lydrano::windows::Pictures::load(name));
+        icon.addPixmap(windows::Pictures::load(name));
     return icon;
 }
 
@@ -64,9 +64,9 @@ int runWindows(const BackendFactory& makeBackend)
 int runApplication(int argc, char** argv, const BackendFactory& makeBackend)
 {
     // First of all: a huge page taken before the call stays.
-    lydrano::windows::ProcessMemory::declineHugePages();
-    lydrano::windows::RegexJit::configure();
-    lydrano::windows::FontWarmUp fonts;
+    windows::ProcessMemory::declineHugePages();
+    windows::RegexJit::configure();
+    windows::FontWarmUp fonts;
     QApplication app(argc, argv);
     fonts.wait();
     QApplication::setApplicationName(QStringLiteral("LydranoK41_4_Adresse"));

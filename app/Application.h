@@ -16,7 +16,7 @@
 namespace lydrano::windows::Application {
 
 // Called once, after the main window exists and before the HID window is made.
-using BackendFactory = std::function<std::unique_ptr<lydrano::platform::Backend>()>;
+using BackendFactory = std::function<std::unique_ptr<platform::Backend>()>;
 
 // Creates both windows and queues the showing of the main window.
 void createWindows(const BackendFactory& makeBackend);

@@ -48,14 +48,14 @@ QSize startClientSize(const Settings& s, QSize available)
     return {int(std::lround(s.designClient.width() * f)), int(std::lround(s.designClient.height() * f))};
 }
 
-bool resizeEnded(lydrano::windows::PointerButtons::State pointer, int quietMs, const Settings& s)
+bool resizeEnded(windows::PointerButtons::State pointer, int quietMs, const Settings& s)
 {
     switch (pointer) {
-    case lydrano::windows::PointerButtons::State::Held:
+    case windows::PointerButtons::State::Held:
         return false;
-    case lydrano::windows::PointerButtons::State::Released:
+    case windows::PointerButtons::State::Released:
         return quietMs >= s.releasedQuietMs;
-    case lydrano::windows::PointerButtons::State::Unknown:
+    case windows::PointerButtons::State::Unknown:
         break;
     }
     return quietMs >= s.settleMs;

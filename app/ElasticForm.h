@@ -87,7 +87,7 @@ QSize startClientSize(const Settings& s, QSize available);
 // Whether a resize has ended, quietMs after its last resize event, with the
 // pointer's buttons as given: never while a button is held, soon after the
 // release, and after settleMs where the button state is unknown.
-bool resizeEnded(lydrano::windows::PointerButtons::State pointer, int quietMs, const Settings& s);
+bool resizeEnded(windows::PointerButtons::State pointer, int quietMs, const Settings& s);
 
 // A client size whose window (client plus the frame's margins) fits into
 // area: both sides shrunk by one factor, so the ratio stays, but never below

@@ -4,7 +4,7 @@ namespace lydrano::windows {
 
 namespace {
 
-using lydrano::platform::OpenFailure;
+using platform::OpenFailure;
 
 // "A is connected, but ..." for one name, a list under "These instruments
 // are connected, but ..." for several.
@@ -27,7 +27,7 @@ QString unopenedInstrumentsText(const QList<HIDReader::UnopenedInstrument>& inst
     if (!denied.isEmpty()) {
         parts << sentence(denied, QStringLiteral("this user may not open it"),
                           QStringLiteral("this user may not open them"));
-        const QString fix = lydrano::link::accessFixText();
+        const QString fix = link::accessFixText();
         if (!fix.isEmpty())
             parts << fix;
     }

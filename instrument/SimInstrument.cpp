@@ -4,7 +4,7 @@
 
 namespace lydrano::instrument {
 
-SimInstrument::SimInstrument(lydrano::platform::SimBackend* backend, std::shared_ptr<lydrano::platform::SimDevice> device)
+SimInstrument::SimInstrument(platform::SimBackend* backend, std::shared_ptr<platform::SimDevice> device)
     : backend_(backend), device_(std::move(device)), model_(device_->description().outputReportLength)
 {
     device_->onSetOutputReport = [this](std::span<const uint8_t> report) { return model_.setOutputReport(report); };
@@ -28,7 +28,7 @@ SimInstrument::~SimInstrument()
     device_->onGetInputReport = nullptr;
 }
 
-std::unique_ptr<SimInstrument> SimInstrument::plug(lydrano::platform::SimBackend& backend, lydrano::platform::SimDeviceDescription description)
+std::unique_ptr<SimInstrument> SimInstrument::plug(platform::SimBackend& backend, platform::SimDeviceDescription description)
 {
     return std::make_unique<SimInstrument>(&backend, backend.plug(std::move(description)));
 }

@@ -26,7 +26,7 @@ class SimInstrument {
 public:
     // Attaches a new model to device. backend may be null; the model's unplug
     // request then only sets its flag.
-    SimInstrument(lydrano::platform::SimBackend* backend, std::shared_ptr<lydrano::platform::SimDevice> device);
+    SimInstrument(platform::SimBackend* backend, std::shared_ptr<platform::SimDevice> device);
     ~SimInstrument(); // detaches the hooks; a queued unplug is dropped
 
     SimInstrument(const SimInstrument&) = delete;
@@ -34,12 +34,12 @@ public:
 
     // Plugs a new device described by description into backend, with an instrument
     // behind it whose output report length is description.outputReportLength.
-    static std::unique_ptr<SimInstrument> plug(lydrano::platform::SimBackend& backend,
-                                               lydrano::platform::SimDeviceDescription description);
+    static std::unique_ptr<SimInstrument> plug(platform::SimBackend& backend,
+                                               platform::SimDeviceDescription description);
 
     VirtualInstrument& model() { return model_; }
-    lydrano::platform::SimDevice& device() { return *device_; }
-    const std::shared_ptr<lydrano::platform::SimDevice>& devicePtr() const { return device_; }
+    platform::SimDevice& device() { return *device_; }
+    const std::shared_ptr<platform::SimDevice>& devicePtr() const { return device_; }
 
     // Changes the output report length of the model and of the device alike.
     void setOutputReportLength(int outLen);
@@ -51,8 +51,8 @@ public:
     std::function<void()> onUnplugged;
 
 private:
-    lydrano::platform::SimBackend* backend_;
-    std::shared_ptr<lydrano::platform::SimDevice> device_;
+    platform::SimBackend* backend_;
+    std::shared_ptr<platform::SimDevice> device_;
     VirtualInstrument model_;
     QObject context_; // owner of the queued unplug: it dies with this object
 };

@@ -9,9 +9,9 @@ namespace lydrano::demo {
 
 namespace {
 
-std::array<uint8_t, lydrano::instrument::AddressBlockSize> block(const std::array<std::string_view, 5>& lines)
+std::array<uint8_t, instrument::AddressBlockSize> block(const std::array<std::string_view, 5>& lines)
 {
-    std::array<uint8_t, lydrano::instrument::AddressBlockSize> b{};
+    std::array<uint8_t, instrument::AddressBlockSize> b{};
     for (size_t n = 0; n < lines.size(); ++n)
         std::copy(lines[n].begin(), lines[n].end(), b.begin() + 25 * n);
     return b;
@@ -19,9 +19,9 @@ std::array<uint8_t, lydrano::instrument::AddressBlockSize> block(const std::arra
 
 // The sim backend with a timer that unplugs a device; the timer dies with
 // the backend, so it never fires at a backend that is gone.
-class DemoBackend : public lydrano::platform::SimBackend {
+class DemoBackend : public platform::SimBackend {
 public:
-    void unplugLater(std::shared_ptr<lydrano::platform::SimDevice> device, int ms)
+    void unplugLater(std::shared_ptr<platform::SimDevice> device, int ms)
     {
         unplugTimer_.setSingleShot(true);
         QObject::connect(&unplugTimer_, &QTimer::timeout, &unplugTimer_, [this, device] { unplug(device); });
@@ -34,7 +34,7 @@ private:
 
 } // namespace
 
-const std::array<uint8_t, lydrano::instrument::AddressBlockSize>& sampleHeader()
+const std::array<uint8_t, instrument::AddressBlockSize>& sampleHeader()
 {
     static const auto header = block({
         "\x1E" "Autohaus M\xFCller GmbH",
@@ -46,7 +46,7 @@ const std::array<uint8_t, lydrano::instrument::AddressBlockSize>& sampleHeader()
     return header;
 }
 
-const std::array<uint8_t, lydrano::instrument::AddressBlockSize>& secondHeader()
+const std::array<uint8_t, instrument::AddressBlockSize>& secondHeader()
 {
     static const auto header = block({
         "Kfz-Meisterbetrieb Weber",
@@ -58,11 +58,11 @@ const std::array<uint8_t, lydrano::instrument::AddressBlockSize>& secondHeader()
     return header;
 }
 
-std::unique_ptr<lydrano::platform::SimBackend> makeBackend(std::vector<std::unique_ptr<lydrano::instrument::SimInstrument>>& instruments,
+std::unique_ptr<platform::SimBackend> makeBackend(std::vector<std::unique_ptr<instrument::SimInstrument>>& instruments,
                                                      const Options& options)
 {
     auto backend = std::make_unique<DemoBackend>();
-    auto zenolite = lydrano::instrument::SimInstrument::plug(
+    auto zenolite = instrument::SimInstrument::plug(
         *backend, {.vendorId = 0x152A, .productId = 0x83F0, .product = QStringLiteral("ZENOlite K41")});
     zenolite->model().addressBlock() = sampleHeader();
     zenolite->model().faults().busyPolls = options.busyPolls;
@@ -72,7 +72,7 @@ std::unique_ptr<lydrano::platform::SimBackend> makeBackend(std::vector<std::uniq
         backend->unplugLater(zenolite->devicePtr(), options.unplugAfterSeconds * 1000);
     instruments.push_back(std::move(zenolite));
     if (options.secondInstrument) {
-        auto tormel = lydrano::instrument::SimInstrument::plug(
+        auto tormel = instrument::SimInstrument::plug(
             *backend, {.vendorId = 0x152A, .productId = 0x83F1, .product = QStringLiteral("Tormel7"),
                        .serial = QStringLiteral("4711")});
         tormel->model().addressBlock() = secondHeader();

@@ -15,14 +15,14 @@ namespace lydrano::demo {
 
 // The sample header: five lines of Windows-1252 bytes, each behind the
 // centre mark 1E, e.g. 1E "Autohaus M" FC "ller GmbH".
-const std::array<uint8_t, lydrano::instrument::AddressBlockSize>& sampleHeader();
+const std::array<uint8_t, instrument::AddressBlockSize>& sampleHeader();
 // The second instrument's header: left-aligned lines, no marks.
-const std::array<uint8_t, lydrano::instrument::AddressBlockSize>& secondHeader();
+const std::array<uint8_t, instrument::AddressBlockSize>& secondHeader();
 
 // A sim backend with the demo instruments plugged in, the ZENOlite first.
 // They are handed to `instruments`, which must outlive the backend (they are
 // its devices' models). An unplug time starts a timer now, on the event loop.
-std::unique_ptr<lydrano::platform::SimBackend> makeBackend(std::vector<std::unique_ptr<lydrano::instrument::SimInstrument>>& instruments,
+std::unique_ptr<platform::SimBackend> makeBackend(std::vector<std::unique_ptr<instrument::SimInstrument>>& instruments,
                                                      const Options& options = {});
 
 } // namespace lydrano::demo

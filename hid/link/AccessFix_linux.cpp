@@ -12,8 +12,8 @@ namespace lydrano::link {
 QString accessFixText()
 {
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return lydrano::link::UdevAccess::accessText(
-        lydrano::link::UdevAccess::findRule(program, [](const QString& path) { return QFileInfo::exists(path); }));
+    return link::UdevAccess::accessText(
+        link::UdevAccess::findRule(program, [](const QString& path) { return QFileInfo::exists(path); }));
 }
 
 } // namespace lydrano::link

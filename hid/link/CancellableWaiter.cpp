@@ -40,9 +40,9 @@ CancellableWaiter::~CancellableWaiter()
 
 void CancellableWaiter::waitUntil(const bool& ready) const
 {
-    lydrano::link::MessagePump::processPending();
+    link::MessagePump::processPending();
     while (!ready && !cancelled())
-        lydrano::link::MessagePump::msecDelay(WaitSliceMs);
+        link::MessagePump::msecDelay(WaitSliceMs);
 }
 
 } // namespace lydrano::link

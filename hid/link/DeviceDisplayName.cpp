@@ -11,7 +11,7 @@ namespace {
 //   u"Gerät" -> u"Gerät"     u"Ω-Meter" -> u"?-Meter"
 QString toCodePageText(const QString& text)
 {
-    return lydrano::common::Ansi1252::toUnicode(lydrano::common::Ansi1252::fromUnicode(text));
+    return common::Ansi1252::toUnicode(common::Ansi1252::fromUnicode(text));
 }
 
 } // namespace
@@ -31,15 +31,15 @@ QString deviceDisplayName(uint16_t vendorId, uint16_t productId, const QString& 
     return name;
 }
 
-QString deviceDisplayName(const lydrano::platform::DeviceInfo& info)
+QString deviceDisplayName(const platform::DeviceInfo& info)
 {
     return deviceDisplayName(info.vendorId, info.productId, info.product, info.serial);
 }
 
-QString unopenedItemText(const QString& name, lydrano::platform::OpenFailure failure)
+QString unopenedItemText(const QString& name, platform::OpenFailure failure)
 {
     return name
-           + (failure == lydrano::platform::OpenFailure::AccessDenied ? QStringLiteral(" [cannot open: permission denied]")
+           + (failure == platform::OpenFailure::AccessDenied ? QStringLiteral(" [cannot open: permission denied]")
                                                                 : QStringLiteral(" [cannot open]"));
 }
 

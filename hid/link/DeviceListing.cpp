@@ -6,10 +6,10 @@ namespace lydrano::link {
 
 bool ListedDevice::instrument() const
 {
-    return lydrano::protocol::isInstrument(info.vendorId, info.productId);
+    return protocol::isInstrument(info.vendorId, info.productId);
 }
 
-lydrano::platform::DeviceInfo deviceInfo(const lydrano::platform::HidDevice& device)
+platform::DeviceInfo deviceInfo(const platform::HidDevice& device)
 {
     return {device.path(), device.vendorId(), device.productId(), device.productName(), device.serialNumber(), {}};
 }
@@ -17,8 +17,8 @@ lydrano::platform::DeviceInfo deviceInfo(const lydrano::platform::HidDevice& dev
 std::optional<ListedDevice> DeviceListing::next()
 {
     if (!handOutEnded_) {
-        if (std::unique_ptr<lydrano::platform::HidDevice> device = controller_.checkOutNext()) {
-            lydrano::platform::DeviceInfo info = deviceInfo(*device);
+        if (std::unique_ptr<platform::HidDevice> device = controller_.checkOutNext()) {
+            platform::DeviceInfo info = deviceInfo(*device);
             return ListedDevice{std::move(info), std::move(device)};
         }
         handOutEnded_ = true;

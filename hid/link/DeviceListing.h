@@ -21,29 +21,29 @@ namespace lydrano::link {
 struct ListedDevice {
     // Of the device object (instance left empty), or as the backend reported
     // the device it could not open.
-    lydrano::platform::DeviceInfo info;
-    std::unique_ptr<lydrano::platform::HidDevice> device; // null: present, not opened
-    lydrano::platform::OpenFailure failure = lydrano::platform::OpenFailure::None; // why not, when device is null
+    platform::DeviceInfo info;
+    std::unique_ptr<platform::HidDevice> device; // null: present, not opened
+    platform::OpenFailure failure = platform::OpenFailure::None; // why not, when device is null
 
     // A supported instrument (InstrumentIds), by its vendor and product ID.
     bool instrument() const;
 };
 
 // What a device object tells of itself, as a DeviceInfo without instance.
-lydrano::platform::DeviceInfo deviceInfo(const lydrano::platform::HidDevice& device);
+platform::DeviceInfo deviceInfo(const platform::HidDevice& device);
 
 class DeviceListing {
 public:
     // Walks what controller hands out from now on; it scans nothing itself.
-    explicit DeviceListing(lydrano::platform::HidController& controller) : controller_(controller) {}
+    explicit DeviceListing(platform::HidController& controller) : controller_(controller) {}
 
     // The next row, or none after the last.
     std::optional<ListedDevice> next();
 
 private:
-    lydrano::platform::HidController& controller_;
+    platform::HidController& controller_;
     bool handOutEnded_ = false;
-    std::vector<lydrano::platform::HidController::RefusedDevice> refused_; // taken when the hand-out ends
+    std::vector<platform::HidController::RefusedDevice> refused_; // taken when the hand-out ends
     size_t nextRefused_ = 0;
 };
 

@@ -13,8 +13,8 @@ namespace lydrano::link {
 
 namespace {
 
-using namespace lydrano::protocol;
-using lydrano::platform::HidDevice;
+using namespace protocol;
+using platform::HidDevice;
 
 constexpr int PollAttempts = 300;
 constexpr uint16_t PollPauseMs = 20;
@@ -148,7 +148,7 @@ private:
             return Failure::NoDevice;
         try {
             if (!exclusive_.holds(*device)) {
-                std::optional<lydrano::platform::ExclusiveUse> use = device->useExclusively();
+                std::optional<platform::ExclusiveUse> use = device->useExclusively();
                 if (!use)
                     return Failure::InUse;
                 exclusive_ = std::move(*use);
@@ -293,7 +293,7 @@ private:
     Answer::Kind kind_ = Answer::Kind::Data;
     uint16_t echo_ = 0;
     Phase phase_ = Phase::BeforeSend;
-    lydrano::platform::ExclusiveUse exclusive_; // released when the run ends
+    platform::ExclusiveUse exclusive_; // released when the run ends
 };
 
 } // namespace

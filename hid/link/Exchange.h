@@ -124,7 +124,7 @@ class CommandExchange {
 public:
     // device: the caller's pointer to the device to talk to (nullptr: none),
     // which must outlive the exchange; handlers run in a pause may change it.
-    CommandExchange(lydrano::platform::HidDevice* const& device, Waiter& waiter) : device_(device), waiter_(waiter) {}
+    CommandExchange(platform::HidDevice* const& device, Waiter& waiter) : device_(device), waiter_(waiter) {}
 
     // Runs one exchange of command with the first 2 x words bytes of payload
     // (copied at the call: a pause may change the caller's buffer).
@@ -132,7 +132,7 @@ public:
 
 
 private:
-    lydrano::platform::HidDevice* const& device_;
+    platform::HidDevice* const& device_;
     Waiter& waiter_;
 };
 

@@ -56,7 +56,7 @@ public:
     {
     }
 
-    void pause(uint16_t ms) override { lydrano::link::MessagePump::msecDelay(ms); }
+    void pause(uint16_t ms) override { link::MessagePump::msecDelay(ms); }
     bool stopRequested() override { return stop_ && stop_(); }
     void sendingDataReports(bool underWay) override
     {

@@ -8,8 +8,8 @@
 
 namespace lydrano::testing {
 
-using lydrano::protocol::DataReportPlan;
-using lydrano::protocol::DataReportPlanner;
+using protocol::DataReportPlan;
+using protocol::DataReportPlanner;
 
 // Every plan DataReportPlanner(words, w) gives, in order; empty when W is not
 // usable.

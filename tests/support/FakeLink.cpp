@@ -20,12 +20,12 @@ struct FakeLink::Sync {
 namespace {
 
 // A worker's link: the same instruments, through the link that made it.
-class WorkerLink : public lydrano::address_tool::AddressLink {
+class WorkerLink : public address_tool::AddressLink {
 public:
     explicit WorkerLink(FakeLink& owner) : owner_(owner) {}
-    std::vector<lydrano::address_tool::InstrumentEntry> list() override { return owner_.list(); }
-    lydrano::address_tool::ReadResult read(const lydrano::address_tool::InstrumentEntry& instrument) override { return owner_.read(instrument); }
-    lydrano::address_tool::WriteResult write(const lydrano::address_tool::InstrumentEntry& instrument, const lydrano::address_tool::WritePayload& payload) override
+    std::vector<address_tool::InstrumentEntry> list() override { return owner_.list(); }
+    address_tool::ReadResult read(const address_tool::InstrumentEntry& instrument) override { return owner_.read(instrument); }
+    address_tool::WriteResult write(const address_tool::InstrumentEntry& instrument, const address_tool::WritePayload& payload) override
     {
         return owner_.write(instrument, payload);
     }
@@ -34,7 +34,7 @@ private:
     FakeLink& owner_;
 };
 
-QString shortNode(const lydrano::address_tool::InstrumentEntry& instrument)
+QString shortNode(const address_tool::InstrumentEntry& instrument)
 {
     return instrument.node.section(u'/', -1);
 }
@@ -45,7 +45,7 @@ FakeLink::FakeLink() : sync_(std::make_unique<Sync>()) {}
 FakeLink::~FakeLink() = default;
 FakeLink::FakeLink(FakeLink&&) noexcept = default;
 
-lydrano::address_tool::AddressLink::Workers FakeLink::workers() const
+address_tool::AddressLink::Workers FakeLink::workers() const
 {
     if (workersAtOnce == 0)
         return {};
@@ -53,10 +53,10 @@ lydrano::address_tool::AddressLink::Workers FakeLink::workers() const
     return {[self] { return std::make_unique<WorkerLink>(*self); }, workersAtOnce};
 }
 
-std::vector<lydrano::address_tool::InstrumentEntry> FakeLink::list()
+std::vector<address_tool::InstrumentEntry> FakeLink::list()
 {
     const std::lock_guard lock(sync_->mutex);
-    std::vector<lydrano::address_tool::InstrumentEntry> out;
+    std::vector<address_tool::InstrumentEntry> out;
     for (const FakeInstrument& i : instruments)
         out.push_back(i.entry);
     return out;
@@ -94,19 +94,19 @@ bool FakeLink::await(std::unique_lock<std::mutex>& lock, const QString& event)
     return sync_->changed.wait_for(lock, std::chrono::seconds(10), [&] { return sync_->events.contains(event); });
 }
 
-lydrano::address_tool::ReadResult FakeLink::read(const lydrano::address_tool::InstrumentEntry& instrument)
+address_tool::ReadResult FakeLink::read(const address_tool::InstrumentEntry& instrument)
 {
     const std::lock_guard lock(sync_->mutex);
     FakeInstrument& i = at(instrument.node);
     ++i.reads;
     if (sync_->stop)
-        return {lydrano::address_tool::LinkStatus::Stopped, QStringLiteral("stopped"), {}};
+        return {address_tool::LinkStatus::Stopped, QStringLiteral("stopped"), {}};
     if (i.faults.contains(QLatin1String("link-refuses")))
-        return {lydrano::address_tool::LinkStatus::AccessRefused, QStringLiteral("permission denied"), {}};
+        return {address_tool::LinkStatus::AccessRefused, QStringLiteral("permission denied"), {}};
     if (i.faults.contains(QLatin1String("read-fails")))
-        return {lydrano::address_tool::LinkStatus::Failed, QStringLiteral("no answer after 300 polls"), {}};
-    const uint16_t command = i.faults.contains(QLatin1String("wrong-answer")) ? lydrano::protocol::CMD_WRITE_ADDRESS
-                                                                               : lydrano::protocol::CMD_READ_ADDRESS;
+        return {address_tool::LinkStatus::Failed, QStringLiteral("no answer after 300 polls"), {}};
+    const uint16_t command = i.faults.contains(QLatin1String("wrong-answer")) ? protocol::CMD_WRITE_ADDRESS
+                                                                               : protocol::CMD_READ_ADDRESS;
     std::vector<uint8_t> frame{uint8_t(command >> 8), uint8_t(command), 0, 63};
     frame.insert(frame.end(), i.stored.begin(), i.stored.end());
     frame.push_back(0);
@@ -115,16 +115,16 @@ lydrano::address_tool::ReadResult FakeLink::read(const lydrano::address_tool::In
         sum += b;
     frame.push_back(uint8_t(sum >> 8));
     frame.push_back(uint8_t(sum));
-    return {lydrano::address_tool::LinkStatus::Ok, {}, frame};
+    return {address_tool::LinkStatus::Ok, {}, frame};
 }
 
-lydrano::address_tool::WriteResult FakeLink::write(const lydrano::address_tool::InstrumentEntry& instrument, const lydrano::address_tool::WritePayload& payload)
+address_tool::WriteResult FakeLink::write(const address_tool::InstrumentEntry& instrument, const address_tool::WritePayload& payload)
 {
     std::unique_lock lock(sync_->mutex);
     FakeInstrument& i = at(instrument.node);
     ++i.writes;
     if (sync_->stop)
-        return {lydrano::address_tool::LinkStatus::Stopped, QStringLiteral("stopped"), lydrano::address_tool::WriteReach::Nothing};
+        return {address_tool::LinkStatus::Stopped, QStringLiteral("stopped"), address_tool::WriteReach::Nothing};
     const QString node = shortNode(instrument);
     sync_->events.append(QStringLiteral("write ") + node);
     sync_->changed.notify_all();
@@ -137,31 +137,31 @@ lydrano::address_tool::WriteResult FakeLink::write(const lydrano::address_tool::
             await(lock, f.section(u'=', 1));
     }
     if (i.faults.contains(QLatin1String("link-refuses")))
-        return {lydrano::address_tool::LinkStatus::AccessRefused, QStringLiteral("permission denied")};
+        return {address_tool::LinkStatus::AccessRefused, QStringLiteral("permission denied")};
     if (i.faults.contains(QLatin1String("write-fails")))
-        return {lydrano::address_tool::LinkStatus::Failed, QStringLiteral("the instrument answered FF FF")};
+        return {address_tool::LinkStatus::Failed, QStringLiteral("the instrument answered FF FF")};
     std::copy_n(payload.begin(), i.stored.size(), i.stored.begin());
     if (i.faults.contains(QLatin1String("garbles")))
         i.stored[1] ^= 0x20;
     if (i.faults.contains(QLatin1String("drops-mark-3"))) {
-        const auto slot = i.stored.begin() + 2 * lydrano::address::AddressBlock::SlotSize;
-        std::copy(slot + 1, slot + lydrano::address::AddressBlock::SlotSize, slot);
+        const auto slot = i.stored.begin() + 2 * address::AddressBlock::SlotSize;
+        std::copy(slot + 1, slot + address::AddressBlock::SlotSize, slot);
     }
     if (i.faults.contains(QLatin1String("raises-stop"))) {
         sync_->stop = true;
         sync_->events.append(QStringLiteral("stop"));
-        return {lydrano::address_tool::LinkStatus::Stopped, QStringLiteral("stopped"), lydrano::address_tool::WriteReach::All};
+        return {address_tool::LinkStatus::Stopped, QStringLiteral("stopped"), address_tool::WriteReach::All};
     }
-    return {lydrano::address_tool::LinkStatus::Ok, {}};
+    return {address_tool::LinkStatus::Ok, {}};
 }
 
-std::array<uint8_t, lydrano::address::AddressBlock::BlockSize> blockOf(const AddrLineTexts& lines)
+std::array<uint8_t, address::AddressBlock::BlockSize> blockOf(const AddrLineTexts& lines)
 {
     AddrLineSet set;
     for (int n = 0; n < AddrLineCount; ++n)
         set[size_t(n)] = lines[size_t(n)];
-    const auto payload = lydrano::address::AddressBlock::encode(set);
-    std::array<uint8_t, lydrano::address::AddressBlock::BlockSize> block{};
+    const auto payload = address::AddressBlock::encode(set);
+    std::array<uint8_t, address::AddressBlock::BlockSize> block{};
     std::copy_n(payload.begin(), block.size(), block.begin());
     return block;
 }

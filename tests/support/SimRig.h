@@ -16,11 +16,11 @@
 
 namespace lydrano::testing {
 
-using lydrano::platform::HidController;
-using lydrano::platform::HidDevice;
-using lydrano::platform::SimBackend;
-using lydrano::platform::SimDevice;
-using lydrano::platform::SimDeviceDescription;
+using platform::HidController;
+using platform::HidDevice;
+using platform::SimBackend;
+using platform::SimDevice;
+using platform::SimDeviceDescription;
 
 using Devices = std::vector<std::unique_ptr<HidDevice>>;
 

@@ -5,7 +5,7 @@
 
 namespace lydrano::testing {
 
-using namespace lydrano::link::MessagePump;
+using namespace link::MessagePump;
 
 namespace {
 

@@ -40,11 +40,11 @@ namespace lydrano::testing {
 
 // Time that passes only when the exchange pauses: each pause handles the
 // pending events once and adds its milliseconds to elapsedMs().
-class VirtualClock : public lydrano::link::Waiter {
+class VirtualClock : public link::Waiter {
 public:
     void pause(uint16_t ms) override
     {
-        lydrano::link::MessagePump::processPending();
+        link::MessagePump::processPending();
         elapsedMs_ += ms;
         ++pauses_;
     }

@@ -55,7 +55,7 @@ WindowFixture::WindowFixture(Time time)
 
 WindowFixture::~WindowFixture()
 {
-    lydrano::windows::Application::destroyWindows();
+    windows::Application::destroyWindows();
     instruments_.clear();
     FormLydranoAdresse::resetUnitState();
 }
@@ -64,18 +64,18 @@ bool WindowFixture::start(const QStringList& products)
 {
     return start(
         [&] {
-            auto backend = std::make_unique<lydrano::platform::SimBackend>();
+            auto backend = std::make_unique<platform::SimBackend>();
             for (const QString& product : products)
-                instruments_.push_back(lydrano::instrument::SimInstrument::plug(
+                instruments_.push_back(instrument::SimInstrument::plug(
                     *backend, {.vendorId = 0x152A, .productId = 0x83F0, .product = product}));
             return backend;
         },
         int(products.size()));
 }
 
-bool WindowFixture::start(const std::function<std::unique_ptr<lydrano::platform::SimBackend>()>& makeBackend, int listed)
+bool WindowFixture::start(const std::function<std::unique_ptr<platform::SimBackend>()>& makeBackend, int listed)
 {
-    lydrano::windows::Application::createWindows([&]() -> std::unique_ptr<lydrano::platform::Backend> {
+    windows::Application::createWindows([&]() -> std::unique_ptr<platform::Backend> {
         auto backend = makeBackend();
         backend_ = backend.get();
         return backend;

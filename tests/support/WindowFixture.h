@@ -47,13 +47,13 @@ public:
     bool start(const QStringList& products);
     // The same with a backend of the caller's making, which lists `listed`
     // instruments.
-    bool start(const std::function<std::unique_ptr<lydrano::platform::SimBackend>()>& makeBackend, int listed);
+    bool start(const std::function<std::unique_ptr<platform::SimBackend>()>& makeBackend, int listed);
 
     FormLydranoAdresse::TLydrano& window() { return *FormLydranoAdresse::Lydrano; }
     Ui::TLydrano& ui() { return *window().controls(); }
     HIDReader::THID_Unit& hid() { return *HIDReader::HID_Unit; }
-    lydrano::platform::SimBackend& backend() { return *backend_; }
-    lydrano::instrument::SimInstrument& instrument(int i) { return *instruments_.at(size_t(i)); }
+    platform::SimBackend& backend() { return *backend_; }
+    instrument::SimInstrument& instrument(int i) { return *instruments_.at(size_t(i)); }
     BoxAnswerer& boxes() { return boxes_; }
 
     // The five edit texts.
@@ -65,13 +65,13 @@ public:
     std::vector<uint8_t> receivedPayload(int i, uint16_t command);
 
 private:
-    std::optional<lydrano::testing::VirtualTime> time_;
+    std::optional<testing::VirtualTime> time_;
     BoxAnswerer boxes_;
     QTimer modalBound_;
     QPointer<QWidget> modalSeen_; // the box, menu or dialog open at the last look
     QElapsedTimer modalSince_;    // since when it is open
-    lydrano::platform::SimBackend* backend_ = nullptr; // owned by the HID window's controller
-    std::vector<std::unique_ptr<lydrano::instrument::SimInstrument>> instruments_;
+    platform::SimBackend* backend_ = nullptr; // owned by the HID window's controller
+    std::vector<std::unique_ptr<instrument::SimInstrument>> instruments_;
 };
 
 // Runs action once, from the event loop, as soon as condition holds (checked

@@ -50,7 +50,7 @@ struct InstrumentEntry {
 
 // The 126 bytes a write sends (63 words): the address block and one zero byte,
 // as lydrano::address::AddressBlock::encode makes them.
-using WritePayload = std::array<uint8_t, lydrano::address::AddressBlock::WritePayloadSize>;
+using WritePayload = std::array<uint8_t, address::AddressBlock::WritePayloadSize>;
 
 enum class LinkStatus { Ok, AccessRefused, Failed, Stopped };
 

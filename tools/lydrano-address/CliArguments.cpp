@@ -5,7 +5,7 @@
 namespace lydrano::address_tool::CliArguments {
 namespace {
 
-using lydrano::address::Alignment::Kind;
+using address::Alignment::Kind;
 
 struct CommandInfo {
     const char* name;

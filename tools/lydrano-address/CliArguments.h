@@ -32,7 +32,7 @@ struct Arguments {
     Command helpFor = Command::Help; // with Help: whose help (Help itself: the whole help)
     QString device;          // --device: display name, serial or node; empty when not given
     bool all = false;        // --all
-    lydrano::address_tool::WriteFormat::Align align; // --align; nullopt: the lines as given
+    address_tool::WriteFormat::Align align; // --align; nullopt: the lines as given
     bool json = false;       // --json
     bool quiet = false;      // -q, --quiet
     QString file;            // --file; "-": standard input

@@ -46,13 +46,13 @@
 
 namespace lydrano::address_tool::CliReports {
 
-QString markName(const lydrano::address::AddressBlock::Decoded& decoded);
+QString markName(const address::AddressBlock::Decoded& decoded);
 
 QString listText(const std::vector<InstrumentEntry>& instruments);
 QByteArray listJson(const std::vector<InstrumentEntry>& instruments);
 
-QString readText(const InstrumentEntry& instrument, const lydrano::address::AddressBlock::Decoded& decoded);
-QByteArray readJson(const InstrumentEntry& instrument, const lydrano::address::AddressBlock::Decoded& decoded);
+QString readText(const InstrumentEntry& instrument, const address::AddressBlock::Decoded& decoded);
+QByteArray readJson(const InstrumentEntry& instrument, const address::AddressBlock::Decoded& decoded);
 
 // How the write of one instrument ended.
 struct WriteReport {

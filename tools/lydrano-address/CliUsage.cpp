@@ -126,7 +126,7 @@ QString helpText(Command command)
             continue;
         QString text = QStringLiteral("Usage: lydrano-address %1\n%2\nOptions:\n")
                            .arg(QLatin1String(c.synopsis), QLatin1String(c.description));
-        for (const QString& option : lydrano::address_tool::CliArguments::optionsOf(command))
+        for (const QString& option : address_tool::CliArguments::optionsOf(command))
             text += optionText(option);
         text += QLatin1String(CommonOptions);
         text += QStringLiteral("\nThe exit statuses: lydrano-address --help.\n");

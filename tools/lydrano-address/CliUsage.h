@@ -23,7 +23,7 @@ extern const std::array<StatusText, 10> ExitStatuses;
 
 QString helpText();
 // The help of one command: its synopsis, what it does and its options.
-QString helpText(lydrano::address_tool::CliArguments::Command command);
+QString helpText(address_tool::CliArguments::Command command);
 QString versionText();
 
 } // namespace lydrano::address_tool::CliUsage

@@ -12,35 +12,35 @@
 
 namespace lydrano::address_tool {
 
-using lydrano::platform::HidDevice;
-using lydrano::platform::OpenFailure;
+using platform::HidDevice;
+using platform::OpenFailure;
 
 namespace {
 
 using Devices = std::vector<std::unique_ptr<HidDevice>>;
 
-InstrumentEntry entryOf(const lydrano::platform::DeviceInfo& info, bool accessible)
+InstrumentEntry entryOf(const platform::DeviceInfo& info, bool accessible)
 {
     InstrumentEntry e;
-    e.name = lydrano::link::deviceDisplayName(info);
+    e.name = link::deviceDisplayName(info);
     e.serial = info.serial;
     e.node = QString::fromStdString(info.path);
     e.vendorId = info.vendorId;
     e.productId = info.productId;
     e.accessible = accessible;
     if (!accessible)
-        e.accessFix = lydrano::link::accessFixText();
+        e.accessFix = link::accessFixText();
     return e;
 }
 
-bool sameInstrument(const lydrano::link::ListedDevice& row, const InstrumentEntry& instrument)
+bool sameInstrument(const link::ListedDevice& row, const InstrumentEntry& instrument)
 {
     return QString::fromStdString(row.info.path) == instrument.node && row.instrument();
 }
 
-QString failureText(lydrano::link::Failure failure)
+QString failureText(link::Failure failure)
 {
-    using lydrano::link::Failure;
+    using link::Failure;
     switch (failure) {
     case Failure::NoDevice: return QStringLiteral("the instrument has gone");
     case Failure::RefusedLength: return QStringLiteral("the instrument's output report length cannot carry a command");
@@ -65,16 +65,16 @@ ReadResult failed(LinkStatus status, const QString& message)
 
 // The answer as the window judges it: its response frame, copied as the
 // window copies it, must pass the response check.
-ReadResult judge(const lydrano::link::Answer& answer)
+ReadResult judge(const link::Answer& answer)
 {
-    if (answer.kind == lydrano::link::Answer::Kind::Busy)
+    if (answer.kind == link::Answer::Kind::Busy)
         return failed(LinkStatus::Failed, answer.echo == 0xFFFF ? QStringLiteral("the instrument answered with an error")
                                                                 : QStringLiteral("no answer after 300 polls"));
-    std::array<uint8_t, lydrano::protocol::FrameCopySize> copy{};
-    const int32_t length = lydrano::link::writeAnswerFrame(answer, copy);
+    std::array<uint8_t, protocol::FrameCopySize> copy{};
+    const int32_t length = link::writeAnswerFrame(answer, copy);
     if (length <= 0)
         return failed(LinkStatus::Failed, QStringLiteral("the answer is too long for a response frame"));
-    if (!lydrano::protocol::checkFrame(copy).valid)
+    if (!protocol::checkFrame(copy).valid)
         return failed(LinkStatus::Failed, QStringLiteral("the answer fails the response check"));
     return {LinkStatus::Ok, {}, std::vector<uint8_t>(copy.begin(), copy.begin() + length)};
 }
@@ -87,9 +87,9 @@ struct DeviceLink::Opened {
     QString message;
 };
 
-DeviceLink::DeviceLink(std::unique_ptr<lydrano::platform::Backend> backend, StopQuery stopRequested,
+DeviceLink::DeviceLink(std::unique_ptr<platform::Backend> backend, StopQuery stopRequested,
                        SendingListener sending, BackendMaker workerBackends)
-    : controller_(std::make_unique<lydrano::platform::HidController>(std::move(backend))),
+    : controller_(std::make_unique<platform::HidController>(std::move(backend))),
       stopRequested_(std::move(stopRequested)), sending_(std::move(sending)),
       workerBackends_(std::move(workerBackends))
 {
@@ -122,8 +122,8 @@ std::vector<InstrumentEntry> DeviceLink::list()
     controller_->rescan();
     Devices opened;
     std::vector<InstrumentEntry> entries;
-    lydrano::link::DeviceListing listing(*controller_);
-    while (std::optional<lydrano::link::ListedDevice> row = listing.next()) {
+    link::DeviceListing listing(*controller_);
+    while (std::optional<link::ListedDevice> row = listing.next()) {
         if (row->instrument())
             entries.push_back(entryOf(row->info, row->device ? row->device->readWrite()
                                                              : row->failure != OpenFailure::AccessDenied));
@@ -137,8 +137,8 @@ DeviceLink::Opened DeviceLink::open(const InstrumentEntry& instrument)
 {
     controller_->rescan();
     Devices before; // given back when this returns
-    lydrano::link::DeviceListing listing(*controller_);
-    while (std::optional<lydrano::link::ListedDevice> row = listing.next()) {
+    link::DeviceListing listing(*controller_);
+    while (std::optional<link::ListedDevice> row = listing.next()) {
         if (!sameInstrument(*row, instrument)) {
             if (row->device)
                 before.push_back(std::move(row->device));
@@ -160,28 +160,28 @@ DeviceLink::Opened DeviceLink::open(const InstrumentEntry& instrument)
 // The command word is the caller's to judge. The device is closed on return.
 // reach tells how far the data reports got (lydrano::link::Reach).
 ReadResult DeviceLink::exchange(const InstrumentEntry& instrument, uint16_t command, std::span<const uint8_t> payload,
-                                lydrano::link::Reach& reach)
+                                link::Reach& reach)
 {
-    reach = lydrano::link::Reach::Nothing;
+    reach = link::Reach::Nothing;
     Opened opened = open(instrument);
     if (!opened.device)
         return failed(opened.status, opened.message);
     HidDevice* device = opened.device.get();
 
-    lydrano::link::PumpWaiter waiter(stopRequested_, sending_);
+    link::PumpWaiter waiter(stopRequested_, sending_);
     // A scan run in a pause (a change report) that finds the instrument gone
     // leaves the exchange without a device, as the window's registry does.
-    controller_->onDeviceChange = [&device](lydrano::platform::HidController*) {
+    controller_->onDeviceChange = [&device](platform::HidController*) {
         if (device && !device->pluggedIn())
             device = nullptr;
     };
-    const lydrano::link::ExchangeResult result =
-        lydrano::link::CommandExchange(device, waiter).run(command, payload, static_cast<uint16_t>(payload.size() / 2));
+    const link::ExchangeResult result =
+        link::CommandExchange(device, waiter).run(command, payload, static_cast<uint16_t>(payload.size() / 2));
     controller_->onDeviceChange = nullptr;
     reach = result.reach();
     if (result.failed()) {
-        const lydrano::link::Failure why = result.failure();
-        const bool stopped = why == lydrano::link::Failure::Stopped || why == lydrano::link::Failure::StoppedUnanswered;
+        const link::Failure why = result.failure();
+        const bool stopped = why == link::Failure::Stopped || why == link::Failure::StoppedUnanswered;
         return failed(stopped ? LinkStatus::Stopped : LinkStatus::Failed, failureText(why));
     }
     ReadResult judged = judge(*result.answer());
@@ -190,30 +190,30 @@ ReadResult DeviceLink::exchange(const InstrumentEntry& instrument, uint16_t comm
     if (judged.status != LinkStatus::Ok || judged.frame[0] != (command >> 8) || judged.frame[1] != (command & 0xFF)) {
         controller_->rescan();
         if (!device->pluggedIn())
-            return failed(LinkStatus::Failed, failureText(lydrano::link::Failure::NoDevice));
+            return failed(LinkStatus::Failed, failureText(link::Failure::NoDevice));
     }
     return judged;
 }
 
 ReadResult DeviceLink::read(const InstrumentEntry& instrument)
 {
-    lydrano::link::Reach reach;
-    return exchange(instrument, lydrano::protocol::CMD_READ_ADDRESS, {}, reach);
+    link::Reach reach;
+    return exchange(instrument, protocol::CMD_READ_ADDRESS, {}, reach);
 }
 
 WriteResult DeviceLink::write(const InstrumentEntry& instrument, const WritePayload& payload)
 {
-    lydrano::link::Reach reach;
-    const ReadResult r = exchange(instrument, lydrano::protocol::CMD_WRITE_ADDRESS, payload, reach);
-    const WriteReach reached = reach == lydrano::link::Reach::Nothing ? WriteReach::Nothing
-        : reach == lydrano::link::Reach::Part                        ? WriteReach::Part
+    link::Reach reach;
+    const ReadResult r = exchange(instrument, protocol::CMD_WRITE_ADDRESS, payload, reach);
+    const WriteReach reached = reach == link::Reach::Nothing ? WriteReach::Nothing
+        : reach == link::Reach::Part                        ? WriteReach::Part
                                                                : WriteReach::All;
     if (r.status != LinkStatus::Ok)
         return {r.status, r.message, reached};
     const uint16_t echo = uint16_t(r.frame[0] << 8 | r.frame[1]);
-    if (echo != lydrano::protocol::CMD_WRITE_ADDRESS)
+    if (echo != protocol::CMD_WRITE_ADDRESS)
         return {LinkStatus::Failed,
-                QStringLiteral("the answer echoes 0x%1, not 0x0121").arg(lydrano::link::hexWord(echo)),
+                QStringLiteral("the answer echoes 0x%1, not 0x0121").arg(link::hexWord(echo)),
                 reached};
     return {LinkStatus::Ok, {}, reached};
 }

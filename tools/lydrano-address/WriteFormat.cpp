@@ -3,13 +3,13 @@
 namespace lydrano::address_tool::WriteFormat {
 namespace {
 
-QString ruleName(lydrano::address::Alignment::Kind kind)
+QString ruleName(address::Alignment::Kind kind)
 {
     switch (kind) {
-    case lydrano::address::Alignment::Kind::Indented: return QStringLiteral("indented");
-    case lydrano::address::Alignment::Kind::Center: return QStringLiteral("center");
-    case lydrano::address::Alignment::Kind::Right: return QStringLiteral("right");
-    case lydrano::address::Alignment::Kind::Left: break;
+    case address::Alignment::Kind::Indented: return QStringLiteral("indented");
+    case address::Alignment::Kind::Center: return QStringLiteral("center");
+    case address::Alignment::Kind::Right: return QStringLiteral("right");
+    case address::Alignment::Kind::Left: break;
     }
     return QStringLiteral("left");
 }
@@ -20,7 +20,7 @@ std::variant<AddrLineTexts, std::vector<LineError>> align(const AddrLineTexts& l
 {
     if (!kind)
         return lines;
-    const std::vector<int> refused = lydrano::address::Alignment::refusedLines(*kind, lines);
+    const std::vector<int> refused = address::Alignment::refusedLines(*kind, lines);
     if (!refused.empty()) {
         std::vector<LineError> errors;
         for (int line : refused) {
@@ -31,7 +31,7 @@ std::variant<AddrLineTexts, std::vector<LineError>> align(const AddrLineTexts& l
         }
         return errors;
     }
-    const AddrLineSet aligned = lydrano::address::Alignment::alignLines(*kind, lydrano::address::Alignment::takeLines(lines));
+    const AddrLineSet aligned = address::Alignment::alignLines(*kind, address::Alignment::takeLines(lines));
     AddrLineTexts out;
     for (int i = 0; i < AddrLineCount; ++i)
         out[size_t(i)] = aligned[size_t(i)].str();
@@ -40,9 +40,9 @@ std::variant<AddrLineTexts, std::vector<LineError>> align(const AddrLineTexts& l
 
 WritePayload payload(const AddrLineTexts& aligned, Align kind, const QString& displayName)
 {
-    const lydrano::address::AddressBlock::Mark mark = lydrano::address::AddressBlock::writeMark(displayName, kind == lydrano::address::Alignment::Kind::Right,
-                                                            kind == lydrano::address::Alignment::Kind::Center);
-    return lydrano::address::AddressBlock::encode(lydrano::address::AddressBlock::writeLines(aligned, mark));
+    const address::AddressBlock::Mark mark = address::AddressBlock::writeMark(displayName, kind == address::Alignment::Kind::Right,
+                                                            kind == address::Alignment::Kind::Center);
+    return address::AddressBlock::encode(address::AddressBlock::writeLines(aligned, mark));
 }
 
 } // namespace lydrano::address_tool::WriteFormat

@@ -23,7 +23,7 @@
 
 namespace lydrano::address_tool::WriteFormat {
 
-using Align = std::optional<lydrano::address::Alignment::Kind>;
+using Align = std::optional<address::Alignment::Kind>;
 
 // The aligned lines, or one error per refused line (ascending), naming the
 // line and the rule.

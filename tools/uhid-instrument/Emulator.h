@@ -49,12 +49,12 @@ private:
     void logBlockIfChanged();
 
     EmulatorOptions options_;
-    lydrano::instrument::VirtualInstrument model_;
+    instrument::VirtualInstrument model_;
     UhidDevice device_;
     std::string phys_;
     std::string node_;            // /dev/hidrawN once known
     std::FILE* log_ = nullptr;
-    std::array<uint8_t, lydrano::instrument::AddressBlockSize> loggedBlock_{};
+    std::array<uint8_t, instrument::AddressBlockSize> loggedBlock_{};
     uint32_t pushed_ = 0;
     std::string commandBuffer_;
     int signalFd_ = -1;

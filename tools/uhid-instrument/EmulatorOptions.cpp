@@ -97,7 +97,7 @@ Setter count(int& (*field)(EmulatorOptions&), int min, int max)
     };
 }
 
-using Faults = lydrano::instrument::VirtualInstrument::Faults;
+using Faults = instrument::VirtualInstrument::Faults;
 
 // A fault setting that is off until given.
 template <class T>
@@ -132,7 +132,7 @@ const std::map<std::string_view, Setter>& valueOptions()
         {"--busy-at",
          [](EmulatorOptions& o, std::string_view v) {
              if (v == "every") {
-                 o.faults.busyAt = lydrano::instrument::VirtualInstrument::EveryReport;
+                 o.faults.busyAt = instrument::VirtualInstrument::EveryReport;
                  return true;
              }
              return parseNumber<int>(v, o.faults.busyAt, 10, 0, 1000000);
@@ -143,7 +143,7 @@ const std::map<std::string_view, Setter>& valueOptions()
         {"--block",
          [](EmulatorOptions& o, std::string_view v) {
              auto bytes = fromHex(v);
-             if (!bytes || bytes->size() > lydrano::instrument::AddressBlockSize)
+             if (!bytes || bytes->size() > instrument::AddressBlockSize)
                  return false;
              o.block = std::move(*bytes);
              return true;

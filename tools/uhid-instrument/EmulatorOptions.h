@@ -25,7 +25,7 @@ struct EmulatorOptions {
     std::string serial;               // empty: no serial number
     int outputBytes = 64;             // output report data bytes (the report ID byte not counted)
     std::vector<uint8_t> block;       // initial address block (zero-filled to 125 bytes)
-    lydrano::instrument::VirtualInstrument::Faults faults;
+    instrument::VirtualInstrument::Faults faults;
     int pushEveryMs = 0;              // 0: no unsolicited input reports
     bool commands = false;            // read control commands from standard input
     bool exitWithParent = false;      // end (with UHID_DESTROY) when the parent process ends
