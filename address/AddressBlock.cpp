@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace AddressBlock {
+namespace lydrano::address::AddressBlock {
 namespace {
 
 bool isControlOrBlank(char c)
@@ -112,4 +112,4 @@ Decoded decode(std::span<const uint8_t> frameCopy)
     return d;
 }
 
-} // namespace AddressBlock
+} // namespace lydrano::address::AddressBlock

@@ -25,7 +25,7 @@
 #include <span>
 #include <string>
 
-namespace AddressBlock {
+namespace lydrano::address::AddressBlock {
 
 inline constexpr int SlotSize = 25;
 inline constexpr int BlockSize = AddrLineCount * SlotSize; // 125
@@ -82,4 +82,4 @@ struct Decoded {
 // copy count as zero too.
 Decoded decode(std::span<const uint8_t> frameCopy);
 
-} // namespace AddressBlock
+} // namespace lydrano::address::AddressBlock

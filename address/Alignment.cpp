@@ -1,6 +1,6 @@
 #include "address/Alignment.h"
 
-namespace Alignment {
+namespace lydrano::address::Alignment {
 
 std::string StripLeadingBlanks(std::string_view line)
 {
@@ -77,4 +77,4 @@ Refusal refusal(Kind kind, int line)
     return {};
 }
 
-} // namespace Alignment
+} // namespace lydrano::address::Alignment

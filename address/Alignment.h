@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Alignment {
+namespace lydrano::address::Alignment {
 
 enum class Kind { Left, Indented, Center, Right };
 
@@ -58,4 +58,4 @@ struct Refusal {
 };
 Refusal refusal(Kind kind, int line);
 
-} // namespace Alignment
+} // namespace lydrano::address::Alignment

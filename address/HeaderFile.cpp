@@ -2,7 +2,7 @@
 
 #include <QStringDecoder>
 
-namespace HeaderFile {
+namespace lydrano::address::HeaderFile {
 namespace {
 
 // The text of one line; the error names the column of the first byte that
@@ -44,23 +44,23 @@ std::variant<AddrLineTexts, LineError> parse(QByteArrayView content)
             start = end + 1;
         }
     }
-    return HeaderLines::toBytes(lines);
+    return address::HeaderLines::toBytes(lines);
 }
 
 QByteArray serialize(const AddrLineTexts& lines)
 {
     QByteArray out;
-    for (const QString& line : HeaderLines::toText(lines))
+    for (const QString& line : address::HeaderLines::toText(lines))
         out += line.toUtf8() + '\n';
     return out;
 }
 
 std::variant<QByteArray, LineError> fileFor(const QStringList& texts)
 {
-    const auto lines = HeaderLines::toBytes(texts);
+    const auto lines = address::HeaderLines::toBytes(texts);
     if (const auto* error = std::get_if<LineError>(&lines))
         return *error;
     return serialize(std::get<AddrLineTexts>(lines));
 }
 
-} // namespace HeaderFile
+} // namespace lydrano::address::HeaderFile

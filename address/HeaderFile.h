@@ -8,7 +8,7 @@
 // UTF-8 byte order mark at the start is skipped (Windows editors write one);
 // fewer than five lines leave the rest empty (an empty file is five empty
 // lines); a sixth line, even an empty one, is an error. Each line is checked
-// as HeaderLines::check says, and bytes that are not UTF-8 are an error at
+// as lydrano::address::HeaderLines::check says, and bytes that are not UTF-8 are an error at
 // their column.
 //
 // Writing: exactly five lines, each ended by LF, UTF-8, no byte order mark.
@@ -22,7 +22,7 @@
 
 #include <variant>
 
-namespace HeaderFile {
+namespace lydrano::address::HeaderFile {
 
 std::variant<AddrLineTexts, LineError> parse(QByteArrayView content);
 
@@ -30,9 +30,9 @@ QByteArray serialize(const AddrLineTexts& lines);
 
 // The file for up to five texts as the window's edits hold them (missing
 // ones empty), or the first line it cannot hold, refused as
-// HeaderLines::toBytes refuses, which is the check parse makes: a line
+// lydrano::address::HeaderLines::toBytes refuses, which is the check parse makes: a line
 // break would make two lines of one, a longer line or another control
 // character a file that no longer opens.
 std::variant<QByteArray, LineError> fileFor(const QStringList& texts);
 
-} // namespace HeaderFile
+} // namespace lydrano::address::HeaderFile

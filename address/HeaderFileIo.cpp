@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace HeaderFileIo {
+namespace lydrano::address::HeaderFileIo {
 namespace {
 
 QString cannotRead(const QString& name, const QString& reason)
@@ -68,7 +68,7 @@ bool readFailed(const QIODevice& in)
 
 std::variant<QByteArray, QString> read(const QString& path)
 {
-    auto content = lydrano::readRegularFile(path, MaxBytes + 1);
+    auto content = common::readRegularFile(path, MaxBytes + 1);
     if (const auto* reason = std::get_if<QString>(&content))
         return cannotRead(path, *reason);
     return bounded(path, std::get<QByteArray>(std::move(content)));
@@ -92,7 +92,7 @@ std::variant<QByteArray, QString> read(QIODevice& in, const QString& name)
 
 std::optional<SaveRefusal> save(const QString& path, const QStringList& texts)
 {
-    const auto file = HeaderFile::fileFor(texts);
+    const auto file = address::HeaderFile::fileFor(texts);
     if (const auto* error = std::get_if<LineError>(&file))
         return SaveRefusal{true, QStringLiteral("%1 not saved: %2").arg(path, error->text())};
     if (const auto reason = writeWhole(path, std::get<QByteArray>(file)))
@@ -100,4 +100,4 @@ std::optional<SaveRefusal> save(const QString& path, const QStringList& texts)
     return std::nullopt;
 }
 
-} // namespace HeaderFileIo
+} // namespace lydrano::address::HeaderFileIo

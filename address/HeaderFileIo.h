@@ -3,7 +3,7 @@
 // and Save and lydrano-address's --file and --output go through here, so
 // that both read under the same bound and save the same way.
 //
-// Reading takes a regular file only (lydrano::readRegularFile) and at most
+// Reading takes a regular file only (lydrano::common::readRegularFile) and at most
 // MaxBytes of it: a device such as /dev/zero or an endless pipe cannot fill
 // the memory, and a FIFO without a writer cannot block.
 //
@@ -17,7 +17,7 @@
 
 #include <optional>
 
-namespace HeaderFileIo {
+namespace lydrano::address::HeaderFileIo {
 
 // The most bytes a header file may hold. The longest file parse accepts is
 // 373 bytes: a byte order mark (3), and five lines of 24 characters of at
@@ -39,7 +39,7 @@ std::variant<QByteArray, QString> read(const QString& path);
 std::variant<QByteArray, QString> read(QIODevice& in, const QString& name);
 
 struct SaveRefusal {
-    bool lineRefused = false; // a line the file cannot hold (HeaderFile::fileFor); else the write failed
+    bool lineRefused = false; // a line the file cannot hold (lydrano::address::HeaderFile::fileFor); else the write failed
     QString message;          // "PATH not saved: line 3, column 25: ..." or "cannot write PATH: REASON"
 };
 
@@ -47,4 +47,4 @@ struct SaveRefusal {
 // refusal or a failure nothing at `path` has changed.
 std::optional<SaveRefusal> save(const QString& path, const QStringList& texts);
 
-} // namespace HeaderFileIo
+} // namespace lydrano::address::HeaderFileIo

@@ -9,7 +9,7 @@ QString LineError::text() const
     return QStringLiteral("line %1: %2").arg(line).arg(reason);
 }
 
-namespace HeaderLines {
+namespace lydrano::address::HeaderLines {
 
 std::optional<LineError> check(int line, QStringView text)
 {
@@ -24,7 +24,7 @@ std::optional<LineError> check(int line, QStringView text)
         const QString u = QStringLiteral("U+%1").arg(uint(cp), 4, 16, QLatin1Char('0')).toUpper();
         if (cp < 0x20 && cp != '\t')
             return LineError{line, column, QStringLiteral("control character %1").arg(u)};
-        if (!Ansi1252::representable(cp))
+        if (!common::Ansi1252::representable(cp))
             return LineError{line, column, QStringLiteral("%1 is not in the Windows-1252 code page").arg(u)};
     }
     if (column > AddrLineCapacity)
@@ -41,7 +41,7 @@ std::variant<AddrLineTexts, LineError> toBytes(const QStringList& lines)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (auto error = check(int(i) + 1, lines[i]))
             return *error;
-        bytes[size_t(i)] = Ansi1252::fromUnicode(lines[i]);
+        bytes[size_t(i)] = common::Ansi1252::fromUnicode(lines[i]);
     }
     return bytes;
 }
@@ -50,8 +50,8 @@ QStringList toText(const AddrLineTexts& lines)
 {
     QStringList text;
     for (const std::string& line : lines)
-        text.append(Ansi1252::toUnicode(line));
+        text.append(common::Ansi1252::toUnicode(line));
     return text;
 }
 
-} // namespace HeaderLines
+} // namespace lydrano::address::HeaderLines

@@ -31,7 +31,7 @@ struct LineError {
     bool operator==(const LineError&) const = default;
 };
 
-namespace HeaderLines {
+namespace lydrano::address::HeaderLines {
 
 // The check of line number `line`, 1 to 5; nullopt when accepted.
 std::optional<LineError> check(int line, QStringView text);
@@ -43,4 +43,4 @@ std::variant<AddrLineTexts, LineError> toBytes(const QStringList& lines);
 // The stored bytes back as text.
 QStringList toText(const AddrLineTexts& lines);
 
-} // namespace HeaderLines
+} // namespace lydrano::address::HeaderLines

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 
-namespace ActivationFallback {
+namespace lydrano::windows::ActivationFallback {
 namespace {
 
 // Wayland's platform plugins are "wayland", "wayland-egl" and so on.
@@ -55,4 +55,4 @@ void afterFirstExposure(QWidget* window, std::function<void()> firstActivation)
     new ExposureWatch(window->windowHandle(), window, std::move(firstActivation));
 }
 
-} // namespace ActivationFallback
+} // namespace lydrano::windows::ActivationFallback

@@ -15,7 +15,7 @@
 
 class QWidget;
 
-namespace ActivationFallback {
+namespace lydrano::windows::ActivationFallback {
 
 // Call after window->show(). Where the platform lets a window activate
 // itself, does nothing. Otherwise runs firstActivation once, queued, after
@@ -23,4 +23,4 @@ namespace ActivationFallback {
 // once the first activation has been handled.
 void afterFirstExposure(QWidget* window, std::function<void()> firstActivation);
 
-} // namespace ActivationFallback
+} // namespace lydrano::windows::ActivationFallback

@@ -10,7 +10,7 @@
 #include <QApplication>
 #include <QIcon>
 
-namespace Application {
+namespace lydrano::windows::Application {
 
 namespace {
 
@@ -18,7 +18,7 @@ QIcon windowIcon()
 {
     QIcon icon;
     for (const char* name : {"icon-64.png", "icon-128.png"})
-        icon.addPixmap(Pictures::load(name));
+        icon.addPixmap(windows::Pictures::load(name));
     return icon;
 }
 
@@ -64,13 +64,13 @@ int runWindows(const BackendFactory& makeBackend)
 int runApplication(int argc, char** argv, const BackendFactory& makeBackend)
 {
     // First of all: a huge page taken before the call stays.
-    ProcessMemory::declineHugePages();
-    RegexJit::configure();
-    FontWarmUp fonts;
+    windows::ProcessMemory::declineHugePages();
+    windows::RegexJit::configure();
+    windows::FontWarmUp fonts;
     QApplication app(argc, argv);
     fonts.wait();
     QApplication::setApplicationName(QStringLiteral("LydranoK41_4_Adresse"));
     return runWindows(makeBackend);
 }
 
-} // namespace Application
+} // namespace lydrano::windows::Application

@@ -13,10 +13,10 @@
 #include <functional>
 #include <memory>
 
-namespace Application {
+namespace lydrano::windows::Application {
 
 // Called once, after the main window exists and before the HID window is made.
-using BackendFactory = std::function<std::unique_ptr<hidplatform::Backend>()>;
+using BackendFactory = std::function<std::unique_ptr<platform::Backend>()>;
 
 // Creates both windows and queues the showing of the main window.
 void createWindows(const BackendFactory& makeBackend);
@@ -32,4 +32,4 @@ int runWindows(const BackendFactory& makeBackend);
 // command-line options of its own.
 int runApplication(int argc, char** argv, const BackendFactory& makeBackend);
 
-} // namespace Application
+} // namespace lydrano::windows::Application

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace Dialogs {
+namespace lydrano::windows::Dialogs {
 namespace {
 
 // Every box the windows show: exactly one button "OK", which Enter and
@@ -56,4 +56,4 @@ void showOwnerlessBox(const QString& text, const QString& caption, Icon icon)
     showBox(nullptr, icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Warning, caption, text, false);
 }
 
-} // namespace Dialogs
+} // namespace lydrano::windows::Dialogs

@@ -18,7 +18,7 @@
 
 class QWidget;
 
-namespace Dialogs {
+namespace lydrano::windows::Dialogs {
 
 enum class Icon { Error, Warning };
 
@@ -32,4 +32,4 @@ void showFileError(QWidget* owner, const QString& text);
 // Box with one OK button; returns after OK.
 void showOwnerlessBox(const QString& text, const QString& caption, Icon icon);
 
-} // namespace Dialogs
+} // namespace lydrano::windows::Dialogs

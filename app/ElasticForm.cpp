@@ -20,7 +20,7 @@
 #include <cmath>
 #include <utility>
 
-namespace Elastic {
+namespace lydrano::windows::Elastic {
 
 Factors factors(QSize designClient, QSize client)
 {
@@ -48,14 +48,14 @@ QSize startClientSize(const Settings& s, QSize available)
     return {int(std::lround(s.designClient.width() * f)), int(std::lround(s.designClient.height() * f))};
 }
 
-bool resizeEnded(PointerButtons::State pointer, int quietMs, const Settings& s)
+bool resizeEnded(windows::PointerButtons::State pointer, int quietMs, const Settings& s)
 {
     switch (pointer) {
-    case PointerButtons::State::Held:
+    case windows::PointerButtons::State::Held:
         return false;
-    case PointerButtons::State::Released:
+    case windows::PointerButtons::State::Released:
         return quietMs >= s.releasedQuietMs;
-    case PointerButtons::State::Unknown:
+    case windows::PointerButtons::State::Unknown:
         break;
     }
     return quietMs >= s.settleMs;
@@ -103,7 +103,7 @@ QSize proportionalSize(QSize before, QSize after, double ratio, QSize minimum)
     return {w, h};
 }
 
-} // namespace Elastic
+} // namespace lydrano::windows::Elastic
 
 namespace {
 
@@ -174,8 +174,8 @@ bool isNormalState(const QWidget* w)
 
 } // namespace
 
-ElasticForm::ElasticForm(QWidget* form, Elastic::Settings settings)
-    : QObject(form), form_(form), settings_(settings), indicatorStyle_(new ScaledIndicatorStyle)
+ElasticForm::ElasticForm(QWidget* form, lydrano::windows::Elastic::Settings settings)
+    : QObject(form), form_(form), settings_(settings), indicatorStyle_(new lydrano::windows::ScaledIndicatorStyle)
 {
     indicatorStyle_->setParent(this);
     // Parents come before their children in findChildren's order, so a
@@ -226,7 +226,7 @@ void ElasticForm::scaleToScreen()
     const QScreen* screen = form_->screen();
     if (!screen)
         return;
-    const QSize size = Elastic::startClientSize(settings_, screen->availableSize());
+    const QSize size = lydrano::windows::Elastic::startClientSize(settings_, screen->availableSize());
     // Below the minimum on a small screen: the minimum waits for the user's first resize.
     form_->setMinimumSize(size.boundedTo(settings_.minimumSize));
     form_->resize(size);
@@ -245,23 +245,23 @@ void ElasticForm::setDesignFont(QWidget* widget, QFont font)
     if (tracked)
         *tracked = std::max(0, px); // 0: not scaled
     if (tracked && px > 0)
-        font.setPixelSize(Elastic::scaledPixelSize(px, Elastic::factors(settings_.designClient, form_->size()).font()));
+        font.setPixelSize(lydrano::windows::Elastic::scaledPixelSize(px, lydrano::windows::Elastic::factors(settings_.designClient, form_->size()).font()));
     widget->setFont(font);
 }
 
 void ElasticForm::relayout()
 {
-    const Elastic::Factors f = Elastic::factors(settings_.designClient, form_->size());
+    const lydrano::windows::Elastic::Factors f = lydrano::windows::Elastic::factors(settings_.designClient, form_->size());
     if (formPixelSize_ > 0)
-        setPixelSize(form_, Elastic::scaledPixelSize(formPixelSize_, f.font()));
+        setPixelSize(form_, lydrano::windows::Elastic::scaledPixelSize(formPixelSize_, f.font()));
     scaleIndicators(f.font());
     for (const Control& c : controls_) {
         if (!c.widget)
             continue;
-        c.widget->setGeometry(Elastic::scaledRect(c.geometry, f));
+        c.widget->setGeometry(lydrano::windows::Elastic::scaledRect(c.geometry, f));
         applyFont(c, f.font());
         if (c.iconSize.isValid()) {
-            const int side = Elastic::scaledPixelSize(c.iconSize.width(), f.font());
+            const int side = lydrano::windows::Elastic::scaledPixelSize(c.iconSize.width(), f.font());
             static_cast<QAbstractButton*>(c.widget.data())->setIconSize(c.iconSize.scaled(side, side, Qt::KeepAspectRatio));
         }
     }
@@ -271,7 +271,7 @@ void ElasticForm::applyFont(const Control& c, double factor)
 {
     if (c.pixelSize <= 0)
         return;
-    const int px = Elastic::scaledPixelSize(c.pixelSize, factor);
+    const int px = lydrano::windows::Elastic::scaledPixelSize(c.pixelSize, factor);
     if (c.columns <= 0) {
         setPixelSize(c.widget, px);
         return;
@@ -288,7 +288,7 @@ void ElasticForm::setColumns(QLineEdit* edit, int columns)
         return;
     c->columns = columns;
     c->families = edit->font().families();
-    applyFont(*c, Elastic::factors(settings_.designClient, form_->size()).font());
+    applyFont(*c, lydrano::windows::Elastic::factors(settings_.designClient, form_->size()).font());
 }
 
 void ElasticForm::scaleIndicators(double factor)
@@ -374,7 +374,7 @@ void ElasticForm::poll()
     }
     if (!sizeBefore_.isValid())
         return;
-    if (Elastic::resizeEnded(pointer_(), int(sinceResize_.elapsed()), settings_))
+    if (lydrano::windows::Elastic::resizeEnded(pointer_(), int(sinceResize_.elapsed()), settings_))
         settle();
     else
         pollTimer_.start();
@@ -388,12 +388,12 @@ void ElasticForm::settle()
     if (before.isEmpty() || !isNormalState(form_))
         return;
     const QSize now = form_->size();
-    QSize target = Elastic::proportionalSize(before, now, ratio_, settings_.minimumSize);
+    QSize target = lydrano::windows::Elastic::proportionalSize(before, now, ratio_, settings_.minimumSize);
     const QScreen* screen = form_->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     const QSize margins = form_->frameGeometry().size() - now;
     if (area.isValid())
-        target = Elastic::fitToArea(target, margins, area.size(), settings_.minimumSize);
+        target = lydrano::windows::Elastic::fitToArea(target, margins, area.size(), settings_.minimumSize);
     form_->setMinimumSize(settings_.minimumSize); // the window is at least that large from now on
     if (target != now) {
         restoring_ = target; // before resize(): the event may come at once
@@ -402,7 +402,7 @@ void ElasticForm::settle()
     }
     if (area.isValid()) {
         const QRect frame(form_->frameGeometry().topLeft(), target + margins);
-        const QPoint inside = Elastic::moveInto(frame, area);
+        const QPoint inside = lydrano::windows::Elastic::moveInto(frame, area);
         if (inside != frame.topLeft())
             form_->move(inside);
     }

@@ -44,9 +44,12 @@
 class QFont;
 class QLineEdit;
 class QWidget;
-class ScaledIndicatorStyle;
 
-namespace Elastic {
+namespace lydrano::windows {
+class ScaledIndicatorStyle;
+} // namespace lydrano::windows
+
+namespace lydrano::windows::Elastic {
 
 struct Settings {
     QSize designScreen{1024, 768};
@@ -84,7 +87,7 @@ QSize startClientSize(const Settings& s, QSize available);
 // Whether a resize has ended, quietMs after its last resize event, with the
 // pointer's buttons as given: never while a button is held, soon after the
 // release, and after settleMs where the button state is unknown.
-bool resizeEnded(PointerButtons::State pointer, int quietMs, const Settings& s);
+bool resizeEnded(windows::PointerButtons::State pointer, int quietMs, const Settings& s);
 
 // A client size whose window (client plus the frame's margins) fits into
 // area: both sides shrunk by one factor, so the ratio stays, but never below
@@ -103,7 +106,7 @@ QPoint moveInto(const QRect& frame, const QRect& area);
 //   ratio 4:3, 800 x 600 ->  810 x 900 -> height kept -> 1200 x 900
 QSize proportionalSize(QSize before, QSize after, double ratio, QSize minimum);
 
-} // namespace Elastic
+} // namespace lydrano::windows::Elastic
 
 class ElasticForm : public QObject {
     Q_OBJECT
@@ -111,13 +114,13 @@ public:
     // Captures the geometry and font pixel size of every named control of
     // form (and of the form itself) as the design, and sets the minimum size.
     // Call once, after the form's controls are set up at design size.
-    ElasticForm(QWidget* form, Elastic::Settings settings = {});
+    ElasticForm(QWidget* form, lydrano::windows::Elastic::Settings settings = {});
     ~ElasticForm() override;
 
     // Where the button state comes from (the window system's by default).
-    void setPointerSource(std::function<PointerButtons::State()> source) { pointer_ = std::move(source); }
+    void setPointerSource(std::function<lydrano::windows::PointerButtons::State()> source) { pointer_ = std::move(source); }
 
-    const Elastic::Settings& settings() const { return settings_; }
+    const lydrano::windows::Elastic::Settings& settings() const { return settings_; }
 
     // Start scaling: resizes the form for the available size of its screen.
     void scaleToScreen();
@@ -176,12 +179,12 @@ private:
     void settle();
 
     QWidget* form_;
-    Elastic::Settings settings_;
-    std::function<PointerButtons::State()> pointer_ = PointerButtons::query;
+    lydrano::windows::Elastic::Settings settings_;
+    std::function<lydrano::windows::PointerButtons::State()> pointer_ = lydrano::windows::PointerButtons::query;
     std::vector<Control> controls_;
     int formPixelSize_ = 0;
     double ratio_ = 1.0;
-    ScaledIndicatorStyle* indicatorStyle_;
+    lydrano::windows::ScaledIndicatorStyle* indicatorStyle_;
     QTimer pollTimer_;
     QElapsedTimer sinceResize_; // since the last resize event of the resize now going on
     QSize sizeBefore_;       // size before the resize now going on; invalid when none is

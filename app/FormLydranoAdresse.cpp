@@ -28,6 +28,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+using namespace lydrano;
+
 namespace FormLydranoAdresse {
 
 TLydrano* Lydrano = nullptr;
@@ -90,7 +92,7 @@ QFont designFont(Face face, int pixelSize, bool bold)
         break;
     }
     case Face::Fixedsys:
-        font.setFamilies(fixedPitchFamilies());
+        font.setFamilies(windows::fixedPitchFamilies());
         font.setStyleHint(QFont::Monospace);
         font.setFixedPitch(true);
         break;
@@ -128,7 +130,7 @@ void applyDesignFonts(ElasticForm* elastic, QWidget* window, Ui::TLydrano* ui)
 // style); the style lives as long as the window, whose child it is.
 void applyGroupBoxStyle(QWidget* window, Ui::TLydrano* ui)
 {
-    auto* groupBoxStyle = new GroupBoxStyle;
+    auto* groupBoxStyle = new windows::GroupBoxStyle;
     groupBoxStyle->setParent(window);
     for (QGroupBox* box : {ui->GroupBox1, ui->GroupBox4, ui->Ausrichtung})
         box->setStyle(groupBoxStyle);
@@ -137,14 +139,14 @@ void applyGroupBoxStyle(QWidget* window, Ui::TLydrano* ui)
 // The exit picture is drawn on magenta, which stands for "transparent".
 QIcon exitIcon()
 {
-    QPixmap picture = Pictures::load("exit.png");
+    QPixmap picture = windows::Pictures::load("exit.png");
     picture.setMask(picture.createMaskFromColor(QColor(255, 0, 255)));
     return QIcon(picture);
 }
 
 void applyPictures(Ui::TLydrano* ui)
 {
-    ui->Image1->setPixmap(Pictures::load("logo.png"));
+    ui->Image1->setPixmap(windows::Pictures::load("logo.png"));
     ui->SpeedButtonExit->setIcon(exitIcon());
 }
 
@@ -193,7 +195,7 @@ void TLydrano::makeControls()
     ui_->setupUi(this);
     // Set on the window, the layout's colours pass to every control on it;
     // the boxes and dialogs keep the desktop's.
-    setPalette(layoutPalette());
+    setPalette(windows::layoutPalette());
     applyGroupBoxStyle(this, ui_.get());
     applyPictures(ui_.get());
     nameForScreenReaders(ui_.get());
@@ -207,12 +209,12 @@ void TLydrano::makeControls()
     applyDesignFonts(ElasticForm1, this, ui_.get());
     // Only now, with the fonts final: an edit lays its text out again at
     // every change of its font, loading that font and shaping the text anew.
-    using Strings::Id;
+    using windows::Strings::Id;
     constexpr std::array<Id, AddrLineCount> startLines{Id::StartLine1, Id::StartLine2, Id::StartLine3,
                                                        Id::StartLine4, Id::StartLine5};
     const auto edits = addressEdits();
     for (int i = 0; i < AddrLineCount; ++i)
-        edits[i]->setText(Strings::load(startLines[i]));
+        edits[i]->setText(windows::Strings::load(startLines[i]));
 
     wireControls();
     wireTransfer();
@@ -243,7 +245,7 @@ void TLydrano::showMainWindow()
     raise();
     activateWindow();
     // Where the compositor may leave the window inactive (Wayland).
-    ActivationFallback::afterFirstExposure(this, [this] { FormActivate(this); });
+    windows::ActivationFallback::afterFirstExposure(this, [this] { FormActivate(this); });
 }
 
 void TLydrano::FormShow(QObject*)
@@ -252,9 +254,9 @@ void TLydrano::FormShow(QObject*)
     // The HID window's first device scan runs in this wait; nothing is
     // subscribed to its list changes yet, so the device list stays empty.
     MSecDelay(500);
-    HID_Unit->OnData = TNotifyEvent(this, &TLydrano::HID_Empfang);
-    HID_Unit->OnError = TNotifyEvent(this, &TLydrano::HIDError);
-    setWindowTitle(Strings::load(Strings::Id::Title) + QStringLiteral("    ") + SelectedDevice);
+    HID_Unit->OnData = hid::TNotifyEvent(this, &TLydrano::HID_Empfang);
+    HID_Unit->OnError = hid::TNotifyEvent(this, &TLydrano::HIDError);
+    setWindowTitle(windows::Strings::load(windows::Strings::Id::Title) + QStringLiteral("    ") + SelectedDevice);
     FirstActivation = true;
 }
 
@@ -266,7 +268,7 @@ void TLydrano::FormActivate(QObject*)
     // activates this window again when it closes, and that activation must
     // not run the first one a second time.
     FirstActivation = false;
-    HID_Unit->OnChangeList = TNotifyEvent(this, &TLydrano::Update_HID);
+    HID_Unit->OnChangeList = hid::TNotifyEvent(this, &TLydrano::Update_HID);
     HID_Unit->HidCtlDeviceChange(this); // raises OnChangeList -> Update_HID
 }
 
@@ -288,8 +290,8 @@ void TLydrano::Update_HID(QObject*)
         // hidraw node without access for this user) is named, with the fix:
         // "No connected device found!" would be false and leave no way on.
         const auto& unopened = HID_Unit->UnopenedInstruments;
-        Dialogs::showDeviceError(this, unopened.isEmpty() ? QStringLiteral("No connected device found!")
-                                                          : unopenedInstrumentsText(unopened));
+        windows::Dialogs::showDeviceError(this, unopened.isEmpty() ? QStringLiteral("No connected device found!")
+                                                          : windows::unopenedInstrumentsText(unopened));
         return;
     }
     SelectedDevice = list->item(0)->text();
@@ -305,9 +307,9 @@ void TLydrano::ListBox1Click(QObject*)
 
 void TLydrano::HIDError(QObject*)
 {
-    Dialogs::showDeviceError(this, QStringLiteral("USB Error"));
-    MessagePump::processPending();
-    MessagePump::processPending();
+    windows::Dialogs::showDeviceError(this, QStringLiteral("USB Error"));
+    link::MessagePump::processPending();
+    link::MessagePump::processPending();
 }
 
 void TLydrano::FormKeyDown(QObject*, int key, Qt::KeyboardModifiers modifiers)
@@ -332,7 +334,7 @@ void TLydrano::FormClose(QObject*)
 
 void TLydrano::MSecDelay(uint16_t ms)
 {
-    MessagePump::msecDelay(ms);
+    link::MessagePump::msecDelay(ms);
 }
 
 bool TLydrano::event(QEvent* event)
@@ -383,7 +385,7 @@ AddrLineTexts TLydrano::editTexts() const
     AddrLineTexts texts;
     const auto edits = addressEdits();
     for (int i = 0; i < AddrLineCount; ++i)
-        texts[i] = Ansi1252::fromUnicode(edits[i]->text());
+        texts[i] = common::Ansi1252::fromUnicode(edits[i]->text());
     return texts;
 }
 

@@ -29,8 +29,8 @@ class ElasticForm;
 namespace FormLydranoAdresse {
 
 inline constexpr int BufSize = 1025;           // SendBuf and RecvBuf, indices 0 to 1024
-using hidprotocol::CMD_READ_ADDRESS;
-using hidprotocol::CMD_WRITE_ADDRESS;
+using lydrano::protocol::CMD_READ_ADDRESS;
+using lydrano::protocol::CMD_WRITE_ADDRESS;
 
 class TLydrano;
 

@@ -33,6 +33,8 @@
 #include <QStandardPaths>
 #include <QToolTip>
 
+using namespace lydrano;
+
 namespace FormLydranoAdresse {
 namespace {
 
@@ -69,7 +71,7 @@ QString headerFileStartFolder()
 QString chooseHeaderFileByDialog(QWidget* parent, HeaderFileDialog purpose)
 {
     const bool save = purpose == HeaderFileDialog::Save;
-    return askForFile(parent, {.title = save ? QStringLiteral("Save header") : QStringLiteral("Open header"),
+    return windows::askForFile(parent, {.title = save ? QStringLiteral("Save header") : QStringLiteral("Open header"),
                                .folder = headerFileStartFolder(),
                                .save = save,
                                .filterName = QStringLiteral("Header files"),
@@ -107,19 +109,19 @@ void TLydrano::OpenHeaderExecute(QObject*)
     if (path.isEmpty())
         return;
     rememberFolder(path);
-    const auto content = HeaderFileIo::read(path);
+    const auto content = address::HeaderFileIo::read(path);
     if (const auto* error = std::get_if<QString>(&content)) {
-        Dialogs::showFileError(this, *error);
+        windows::Dialogs::showFileError(this, *error);
         return;
     }
-    const auto lines = HeaderFile::parse(std::get<QByteArray>(content));
+    const auto lines = address::HeaderFile::parse(std::get<QByteArray>(content));
     if (const auto* error = std::get_if<LineError>(&lines)) {
-        Dialogs::showFileError(this, path + QStringLiteral(": ") + error->text());
+        windows::Dialogs::showFileError(this, path + QStringLiteral(": ") + error->text());
         return;
     }
     const auto edits = addressEdits();
     for (int i = 0; i < AddrLineCount; ++i)
-        edits[i]->setText(Ansi1252::toUnicode(std::get<AddrLineTexts>(lines)[i]));
+        edits[i]->setText(common::Ansi1252::toUnicode(std::get<AddrLineTexts>(lines)[i]));
 }
 
 void TLydrano::SaveHeaderExecute(QObject*)
@@ -131,8 +133,8 @@ void TLydrano::SaveHeaderExecute(QObject*)
     QStringList texts;
     for (const QLineEdit* edit : addressEdits())
         texts.append(edit->text());
-    if (const auto refusal = HeaderFileIo::save(path, texts)) {
-        Dialogs::showFileError(this, refusal->message);
+    if (const auto refusal = address::HeaderFileIo::save(path, texts)) {
+        windows::Dialogs::showFileError(this, refusal->message);
         return;
     }
     QWidget* group = ui_->GroupBox4;

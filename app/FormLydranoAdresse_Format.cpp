@@ -12,10 +12,12 @@
 
 #include <functional>
 
+using namespace lydrano;
+
 namespace FormLydranoAdresse {
 namespace {
 
-using Alignment::Kind;
+using address::Alignment::Kind;
 
 // The typing limit of an address edit. An edit by the user (typing, paste,
 // drop, delete, undo) may not make the text longer than 24 characters,
@@ -42,7 +44,7 @@ private:
     void check(const QString& text)
     {
         const bool tooLong = text.size() > AddrLineCapacity && text.size() > last_.size();
-        const bool foreign = !Ansi1252::representable(text) && Ansi1252::representable(last_);
+        const bool foreign = !common::Ansi1252::representable(text) && common::Ansi1252::representable(last_);
         if (!tooLong && !foreign)
             return;
         const qsizetype cursor = edit_->cursorPosition() - (text.size() - last_.size());
@@ -57,14 +59,14 @@ private:
 void writeBack(const std::array<QLineEdit*, AddrLineCount>& edits)
 {
     for (int i = 0; i < AddrLineCount; ++i)
-        edits[i]->setText(Ansi1252::toUnicode(AddrLines[i].str()));
+        edits[i]->setText(common::Ansi1252::toUnicode(AddrLines[i].str()));
 }
 
 // The box that refuses one line; returns after OK.
 void showRefusal(Kind kind, int line)
 {
-    const Alignment::Refusal r = Alignment::refusal(kind, line);
-    Dialogs::showOwnerlessBox(r.text, r.caption, r.warning ? Dialogs::Icon::Warning : Dialogs::Icon::Error);
+    const address::Alignment::Refusal r = address::Alignment::refusal(kind, line);
+    windows::Dialogs::showOwnerlessBox(r.text, r.caption, r.warning ? windows::Dialogs::Icon::Warning : windows::Dialogs::Icon::Error);
 }
 
 // Unchecks a radio button from code. An auto-exclusive radio button cannot be
@@ -82,17 +84,17 @@ void uncheck(QRadioButton* button)
 // get to that line: a box waits for OK while the window's handlers run, so
 // "empty" or typing can shorten the lines still to come. After a refusal the
 // radio button is unchecked again.
-void centerOrRight(const std::function<Alignment::Lines()>& editTexts,
+void centerOrRight(const std::function<address::Alignment::Lines()>& editTexts,
                    const std::array<QLineEdit*, AddrLineCount>& edits, Kind kind, QRadioButton* button)
 {
-    const Alignment::Lines texts = editTexts();
-    if (Alignment::refusedLines(kind, texts).empty()) {
-        AddrLines = Alignment::alignLines(kind, Alignment::takeLines(texts));
+    const address::Alignment::Lines texts = editTexts();
+    if (address::Alignment::refusedLines(kind, texts).empty()) {
+        AddrLines = address::Alignment::alignLines(kind, address::Alignment::takeLines(texts));
         writeBack(edits);
         return;
     }
     for (int line = 1; line <= AddrLineCount; ++line) {
-        if (Alignment::refuses(kind, editTexts()[size_t(line - 1)]))
+        if (address::Alignment::refuses(kind, editTexts()[size_t(line - 1)]))
             showRefusal(kind, line);
     }
     uncheck(button);
@@ -102,22 +104,22 @@ void centerOrRight(const std::function<Alignment::Lines()>& editTexts,
 
 void TLydrano::LinksbuendigClick(QObject*)
 {
-    AddrLines = Alignment::alignLines(Kind::Left, Alignment::takeLines(editTexts()));
+    AddrLines = address::Alignment::alignLines(Kind::Left, address::Alignment::takeLines(editTexts()));
     writeBack(addressEdits());
 }
 
 void TLydrano::EingeruecktClick(QObject*)
 {
-    const Alignment::Lines texts = editTexts();
-    AddrLines = Alignment::takeLines(texts);
+    const address::Alignment::Lines texts = editTexts();
+    AddrLines = address::Alignment::takeLines(texts);
     // The taken lines are judged, each box waiting for OK in line order; the
     // radio button stays checked.
-    const std::vector<int> refused = Alignment::refusedLines(Kind::Indented, texts);
+    const std::vector<int> refused = address::Alignment::refusedLines(Kind::Indented, texts);
     for (int line : refused)
         showRefusal(Kind::Indented, line);
     if (!refused.empty())
         return;
-    AddrLines = Alignment::alignLines(Kind::Indented, AddrLines);
+    AddrLines = address::Alignment::alignLines(Kind::Indented, AddrLines);
     writeBack(addressEdits());
 }
 
@@ -141,7 +143,7 @@ void TLydrano::Button2Click(QObject*)
 {
     const auto edits = addressEdits();
     for (int i = 0; i < AddrLineCount; ++i)
-        edits[i]->setText(Ansi1252::toUnicode(DefaultAddressLines[i]));
+        edits[i]->setText(common::Ansi1252::toUnicode(DefaultAddressLines[i]));
 }
 
 // Connects the controls of the formatting to their handlers

@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+using namespace lydrano;
+
 namespace FormLydranoAdresse {
 namespace {
 
@@ -38,7 +40,7 @@ constexpr int MaxRunningOperations = 3;
 
 // The running reads and writes, which Cancel and closing (CancelRequested)
 // stop.
-hidlink::Cancellation Operations{CancelRequested, MaxRunningOperations};
+link::Cancellation Operations{CancelRequested, MaxRunningOperations};
 
 // Enables or disables one of the three transfer buttons. A button that holds
 // the focus when it is disabled leaves the focus with the window itself (Qt
@@ -88,7 +90,7 @@ bool selectInstrument(QWidget* window, Ui::TLydrano* ui, HIDReader::THID_Unit* u
 void endOperation(QWidget* window, Ui::TLydrano* ui, HIDReader::THID_Unit* unit)
 {
     restoreIdle(window, ui);
-    MessagePump::processPending();
+    link::MessagePump::processPending();
     unit->ReleaseDevice();
 }
 
@@ -108,10 +110,10 @@ void TLydrano::Adresse_lesenClick(QObject*)
         return;
     Ui::TLydrano* ui = ui_.get();
     setBusy(this, ui);
-    hidlink::CancellableWaiter op(Operations); // clears CancelRequested
+    link::CancellableWaiter op(Operations); // clears CancelRequested
     setButtonEnabled(this, ui->ButtonAbbruch, true);
-    ui->Status->setText(Strings::load(Strings::Id::ReadAddress));
-    MessagePump::processPending();
+    ui->Status->setText(windows::Strings::load(windows::Strings::Id::ReadAddress));
+    link::MessagePump::processPending();
     RecvBuf.fill(0);
 
     HIDReader::THID_Unit* unit = HIDReader::HID_Unit;
@@ -126,11 +128,11 @@ void TLydrano::Adresse_lesenClick(QObject*)
 
     if (!cancelledBeforeFrame && answered(this, CMD_READ_ADDRESS)) {
         ui->Status->setText(QStringLiteral(" OK "));
-        const AddressBlock::Decoded d = AddressBlock::decode(RecvBuf);
+        const address::AddressBlock::Decoded d = address::AddressBlock::decode(RecvBuf);
         const auto edits = addressEdits();
         for (int i = 0; i < AddrLineCount; ++i) {
             AddrLines[i] = d.lines[i];
-            edits[i]->setText(Ansi1252::toUnicode(d.lines[i]));
+            edits[i]->setText(common::Ansi1252::toUnicode(d.lines[i]));
         }
         if (d.center)
             ZentriertClick(this);
@@ -150,26 +152,26 @@ void TLydrano::Adresse_schreibenClick(QObject*)
     setBusy(this, ui);
     // Cleared before the first message pass, which may already handle a
     // Cancel: from the moment the write started, no Cancel is lost.
-    hidlink::CancellableWaiter op(Operations);
+    link::CancellableWaiter op(Operations);
     setButtonEnabled(this, ui->ButtonAbbruch, true);
-    ui->Status->setText(Strings::load(Strings::Id::SendAddress));
-    MessagePump::processPending();
+    ui->Status->setText(windows::Strings::load(windows::Strings::Id::SendAddress));
+    link::MessagePump::processPending();
 
     HIDReader::THID_Unit* unit = HIDReader::HID_Unit;
     if (!selectInstrument(this, ui, unit))
         return;
     RecvBuf.fill(0);
-    MessagePump::processPending();
+    link::MessagePump::processPending();
 
-    const AddressBlock::Lines texts = editTexts();
-    const AddressBlock::Mark mark =
-        AddressBlock::writeMark(SelectedDevice, ui->Rechtsbuendig->isChecked(), ui->Zentriert->isChecked());
-    AddrLines = AddressBlock::writeLines(texts, mark);
-    const auto payload = AddressBlock::encode(AddrLines);
+    const address::AddressBlock::Lines texts = editTexts();
+    const address::AddressBlock::Mark mark =
+        address::AddressBlock::writeMark(SelectedDevice, ui->Rechtsbuendig->isChecked(), ui->Zentriert->isChecked());
+    AddrLines = address::AddressBlock::writeLines(texts, mark);
+    const auto payload = address::AddressBlock::encode(AddrLines);
     std::copy(payload.begin(), payload.end(), SendBuf.begin()); // bytes 0..125; the rest untouched
 
     ResponseReady = false;
-    unit->SendCommand(CMD_WRITE_ADDRESS, SendBuf, AddressBlock::WritePayloadSize / 2, op);
+    unit->SendCommand(CMD_WRITE_ADDRESS, SendBuf, address::AddressBlock::WritePayloadSize / 2, op);
     op.waitUntil(ResponseReady);
 
     // A cancelled write still says what the instrument answered: a frame
@@ -197,14 +199,14 @@ void TLydrano::HID_Empfang(QObject*)
     if (length > BufSize)
         throw std::length_error("response frame longer than RecvBuf");
     RecvBuf.fill(0);
-    ui_->Text_Datum->setText(TimeText::longTime(QLocale::system(), QTime::currentTime()));
+    ui_->Text_Datum->setText(windows::TimeText::longTime(QLocale::system(), QTime::currentTime()));
     std::copy_n(unit->Frame.begin(), length, RecvBuf.begin());
     ResponseReady = true;
 }
 
 bool TLydrano::Checkin()
 {
-    const hidprotocol::FrameCheck check = hidprotocol::checkFrame(RecvBuf);
+    const protocol::FrameCheck check = protocol::checkFrame(RecvBuf);
     ResponseCommand = check.command;
     return check.valid;
 }

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace GroupBoxLayout {
+namespace lydrano::windows::GroupBoxLayout {
 
 Rects rects(const QRect& rect, int em, int lineHeight, int textWidth)
 {
@@ -20,7 +20,9 @@ Rects rects(const QRect& rect, int em, int lineHeight, int textWidth)
     return r;
 }
 
-} // namespace GroupBoxLayout
+} // namespace lydrano::windows::GroupBoxLayout
+
+namespace lydrano::windows {
 
 namespace {
 
@@ -32,14 +34,14 @@ int titleWidth(const QStyleOptionGroupBox& box)
 
 // The title is measured only where asked for: measuring shapes its text,
 // and the group box asks for its contents at every change of font or style.
-GroupBoxLayout::Rects rectsOf(const QStyleOptionGroupBox& box, bool withTitle)
+windows::GroupBoxLayout::Rects rectsOf(const QStyleOptionGroupBox& box, bool withTitle)
 {
     // em: the line of the box's own font, so that frame and title move with
     // a scaled window's fonts (the application's font is not scaled).
     const int em = box.fontMetrics.height();
     if (!withTitle)
-        return GroupBoxLayout::rects(box.rect, em, 0, 0);
-    return GroupBoxLayout::rects(box.rect, em, box.fontMetrics.height(), titleWidth(box));
+        return windows::GroupBoxLayout::rects(box.rect, em, 0, 0);
+    return windows::GroupBoxLayout::rects(box.rect, em, box.fontMetrics.height(), titleWidth(box));
 }
 
 // The four edges of a 1 px line along the inside of r.
@@ -63,7 +65,7 @@ void GroupBoxStyle::drawComplexControl(ComplexControl control, const QStyleOptio
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    const GroupBoxLayout::Rects r = rectsOf(*box, true);
+    const windows::GroupBoxLayout::Rects r = rectsOf(*box, true);
     drawFrameLine(painter, r.frame, box->palette.brush(QPalette::Mid));
     if (r.title.isNull())
         return;
@@ -95,3 +97,5 @@ QRect GroupBoxStyle::subControlRect(ComplexControl control, const QStyleOptionCo
         return QProxyStyle::subControlRect(control, option, sub, widget);
     }
 }
+
+} // namespace lydrano::windows

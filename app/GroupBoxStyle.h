@@ -18,7 +18,7 @@
 #include <QProxyStyle>
 #include <QRect>
 
-namespace GroupBoxLayout {
+namespace lydrano::windows::GroupBoxLayout {
 
 struct Rects {
     QRect frame; // the frame line's outer edge
@@ -32,7 +32,9 @@ struct Rects {
 //   title (7, 0, 123 x 17), text (9, 0, 119 x 17)
 Rects rects(const QRect& rect, int em, int lineHeight, int textWidth);
 
-} // namespace GroupBoxLayout
+} // namespace lydrano::windows::GroupBoxLayout
+
+namespace lydrano::windows {
 
 class GroupBoxStyle : public QProxyStyle {
     Q_OBJECT
@@ -44,3 +46,5 @@ public:
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
                          const QWidget* widget = nullptr) const override;
 };
+
+} // namespace lydrano::windows

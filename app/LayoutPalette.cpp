@@ -1,5 +1,7 @@
 #include "app/LayoutPalette.h"
 
+namespace lydrano::windows {
+
 QPalette layoutPalette()
 {
     const QColor buttonFace(240, 240, 240);
@@ -22,3 +24,5 @@ QPalette layoutPalette()
     p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(200, 200, 200));
     return p;
 }
+
+} // namespace lydrano::windows

@@ -8,4 +8,8 @@
 
 #include <QPalette>
 
+namespace lydrano::windows {
+
 QPalette layoutPalette();
+
+} // namespace lydrano::windows

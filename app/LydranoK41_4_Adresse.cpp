@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv)
 {
-    return Application::runApplication(argc, argv, [] { return hidplatform::createSystemBackend(); });
+    return lydrano::windows::Application::runApplication(argc, argv, [] { return lydrano::platform::createSystemBackend(); });
 }

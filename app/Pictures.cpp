@@ -10,7 +10,7 @@ static void initPictures()
     Q_INIT_RESOURCE(lydrano);
 }
 
-namespace Pictures {
+namespace lydrano::windows::Pictures {
 
 namespace {
 
@@ -38,4 +38,4 @@ QPixmap load(const char* name)
     return QPixmap::fromImage(decode(name));
 }
 
-} // namespace Pictures
+} // namespace lydrano::windows::Pictures

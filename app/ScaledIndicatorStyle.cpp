@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace lydrano::windows {
+
 ScaledIndicatorStyle::ScaledIndicatorStyle() = default;
 
 int ScaledIndicatorStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
@@ -30,3 +32,5 @@ int ScaledIndicatorStyle::pixelMetric(PixelMetric metric, const QStyleOption* op
         return base;
     }
 }
+
+} // namespace lydrano::windows

@@ -10,6 +10,8 @@
 
 #include <QProxyStyle>
 
+namespace lydrano::windows {
+
 class ScaledIndicatorStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -24,3 +26,5 @@ public:
 private:
     double factor_ = 1.0;
 };
+
+} // namespace lydrano::windows

@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <QTime>
 
-namespace TimeText {
+namespace lydrano::windows::TimeText {
 
 namespace {
 
@@ -51,4 +51,4 @@ QString longTime(const QLocale& locale, const QTime& time)
     return locale.toString(time, withoutZone(locale.timeFormat(QLocale::LongFormat)));
 }
 
-} // namespace TimeText
+} // namespace lydrano::windows::TimeText

@@ -9,7 +9,7 @@
 class QLocale;
 class QTime;
 
-namespace TimeText {
+namespace lydrano::windows::TimeText {
 
 // A QLocale time format without its zone fields (runs of 't') and the blanks,
 // brackets or commas that only stood beside them; quoted text stays:
@@ -21,4 +21,4 @@ QString withoutZone(const QString& format);
 // time in locale's long format, without the zone.
 QString longTime(const QLocale& locale, const QTime& time);
 
-} // namespace TimeText
+} // namespace lydrano::windows::TimeText

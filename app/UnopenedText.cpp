@@ -1,8 +1,10 @@
 #include "app/UnopenedText.h"
 
+namespace lydrano::windows {
+
 namespace {
 
-using hidplatform::OpenFailure;
+using platform::OpenFailure;
 
 // "A is connected, but ..." for one name, a list under "These instruments
 // are connected, but ..." for several.
@@ -25,7 +27,7 @@ QString unopenedInstrumentsText(const QList<HIDReader::UnopenedInstrument>& inst
     if (!denied.isEmpty()) {
         parts << sentence(denied, QStringLiteral("this user may not open it"),
                           QStringLiteral("this user may not open them"));
-        const QString fix = accessFixText();
+        const QString fix = link::accessFixText();
         if (!fix.isEmpty())
             parts << fix;
     }
@@ -33,3 +35,5 @@ QString unopenedInstrumentsText(const QList<HIDReader::UnopenedInstrument>& inst
         parts << sentence(failed, QStringLiteral("could not be opened"), QStringLiteral("could not be opened"));
     return parts.join(QStringLiteral("\n\n"));
 }
+
+} // namespace lydrano::windows

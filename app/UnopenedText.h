@@ -15,5 +15,9 @@
 #include <QList>
 #include <QString>
 
+namespace lydrano::windows {
+
 // The whole text of the box; instruments is not empty.
 QString unopenedInstrumentsText(const QList<HIDReader::UnopenedInstrument>& instruments);
+
+} // namespace lydrano::windows

@@ -1,4 +1,4 @@
-// How much CPU the pacing wait costs: runs MessagePump::msecDelay(1000) a few
+// How much CPU the pacing wait costs: runs lydrano::link::MessagePump::msecDelay(1000) a few
 // times, idle and with a 5 ms timer firing throughout, and prints the CPU time
 // (user + system, getrusage) of each wait against its wall time; then 250
 // pauses of 20 ms in a row, as a busy instrument makes the exchange wait,
@@ -42,7 +42,7 @@ void measurePauses(int rounds)
         QElapsedTimer wall;
         wall.start();
         for (int p = 0; p < Pauses; ++p)
-            MessagePump::msecDelay(20);
+            lydrano::link::MessagePump::msecDelay(20);
         const double cpu = cpuMs() - cpuBefore;
         const double wallMs = double(wall.nsecsElapsed()) / 1e6;
         std::printf("%d pauses of 20 ms         wall %8.2f ms  cpu %7.2f ms  (%5.1f us and %4.2f sleeps a pause)\n",
@@ -56,7 +56,7 @@ void measure(const char* what, int rounds)
         const double cpuBefore = cpuMs();
         QElapsedTimer wall;
         wall.start();
-        MessagePump::msecDelay(1000);
+        lydrano::link::MessagePump::msecDelay(1000);
         const double cpu = cpuMs() - cpuBefore;
         const double wallMs = double(wall.nsecsElapsed()) / 1e6;
         std::printf("%-28s wall %8.2f ms  cpu %7.2f ms  (%5.2f %% of a core)\n", what, wallMs, cpu,

@@ -33,7 +33,7 @@
 #include <memory>
 #include <vector>
 
-using hidplatform::HidDevice;
+using lydrano::platform::HidDevice;
 
 namespace {
 
@@ -41,9 +41,9 @@ constexpr int Rounds = 21;
 
 const HidDevice::DataHandler ignore = [](HidDevice*, uint8_t, const uint8_t*, uint16_t) {};
 
-std::unique_ptr<hidplatform::SimBackend> simDevices(int n)
+std::unique_ptr<lydrano::platform::SimBackend> simDevices(int n)
 {
-    auto backend = std::make_unique<hidplatform::SimBackend>();
+    auto backend = std::make_unique<lydrano::platform::SimBackend>();
     for (int i = 0; i < n; ++i)
         backend->plug({.vendorId = 0x152A, .productId = 0x83F0, .product = QStringLiteral("ZENOlite K41"),
                        .serial = QString::number(i)});
@@ -68,7 +68,7 @@ double medianMs(const std::function<void()>& step)
 
 void controllerPhases(int n)
 {
-    hidplatform::HidController ctl(simDevices(n));
+    lydrano::platform::HidController ctl(simDevices(n));
     ctl.rescan();
     ctl.setOnDeviceData(ignore);
     std::vector<std::unique_ptr<HidDevice>> out;
@@ -89,7 +89,7 @@ void controllerPhases(int n)
         timed(ms[1], [&] { out.clear(); });
         handOut();
         QTest::qWait(5);
-        timed(ms[2], [&] { hidplatform::destroyDevices(std::exchange(out, {})); });
+        timed(ms[2], [&] { lydrano::platform::destroyDevices(std::exchange(out, {})); });
     }
     for (auto& v : ms)
         std::sort(v.begin(), v.end());
@@ -99,7 +99,7 @@ void controllerPhases(int n)
 
 double registryRebuild(int n)
 {
-    hidlink::DeviceRegistry registry(simDevices(n));
+    lydrano::link::DeviceRegistry registry(simDevices(n));
     registry.setReportHandler(ignore);
     registry.HidCtl->rescan();
     registry.rebuild();
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     for (int n : counts) {
         controllerPhases(n);
         std::printf("  registry %7.2f ms  window %7.2f ms  threads %d\n", registryRebuild(n), windowRebuild(n),
-                    hidplatform::ReaderPool::threads());
+                    lydrano::platform::ReaderPool::threads());
         std::fflush(stdout);
     }
     return 0;

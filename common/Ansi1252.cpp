@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-namespace Ansi1252 {
+namespace lydrano::common::Ansi1252 {
 namespace {
 
 // Bytes 80 to 9F. Every other byte is the code point of the same value
@@ -78,4 +78,4 @@ bool representable(QStringView text)
     return all;
 }
 
-} // namespace Ansi1252
+} // namespace lydrano::common::Ansi1252

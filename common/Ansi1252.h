@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace Ansi1252 {
+namespace lydrano::common::Ansi1252 {
 
 // One byte -> one character.
 QString toUnicode(std::string_view bytes);
@@ -32,4 +32,4 @@ bool representable(char32_t codePoint);
 // True when every character of the text is representable.
 bool representable(QStringView text);
 
-} // namespace Ansi1252
+} // namespace lydrano::common::Ansi1252

@@ -6,7 +6,7 @@
 // the rest is its input:
 //   0  parseReportDescriptor        a report descriptor from the kernel
 //   1  checkFrame, buildDataFrame   a frame copy; a data frame built and judged
-//   2  AddressBlock::decode/encode  a read answer's copy; lines written and read back
+//   2  lydrano::address::AddressBlock::decode/encode  a read answer's copy; lines written and read back
 //   3  readInputReport              a fetched input report and the report sent
 //   4  appendAnswer, appendReportPayload   answer bytes and unsolicited reports
 //   5  parseOptions, applyOptions   the emulator's options, split into words
@@ -47,18 +47,18 @@ uint16_t word(Input in, size_t at)
 // A malformed descriptor gives nothing; a length is never negative.
 void reportDescriptor(Input in)
 {
-    const auto summary = hidplatform::parseReportDescriptor(in);
+    const auto summary = lydrano::platform::parseReportDescriptor(in);
     if (!summary.valid)
         FUZZ_CHECK(summary.outputReportLength == 0 && !summary.usesReportIds);
     FUZZ_CHECK(summary.outputReportLength >= 0);
-    const auto again = hidplatform::parseReportDescriptor(in);
+    const auto again = lydrano::platform::parseReportDescriptor(in);
     FUZZ_CHECK(again.valid == summary.valid && again.outputReportLength == summary.outputReportLength
                && again.usesReportIds == summary.usesReportIds);
 }
 
-std::array<uint8_t, hidprotocol::FrameCopySize> copyOf(Input bytes)
+std::array<uint8_t, lydrano::protocol::FrameCopySize> copyOf(Input bytes)
 {
-    std::array<uint8_t, hidprotocol::FrameCopySize> copy{};
+    std::array<uint8_t, lydrano::protocol::FrameCopySize> copy{};
     std::copy_n(bytes.begin(), std::min(bytes.size(), copy.size()), copy.begin());
     return copy;
 }
@@ -68,7 +68,7 @@ std::array<uint8_t, hidprotocol::FrameCopySize> copyOf(Input bytes)
 void frames(Input in)
 {
     const auto copy = copyOf(in);
-    const auto check = hidprotocol::checkFrame(copy);
+    const auto check = lydrano::protocol::checkFrame(copy);
     const int n = copy[2] << 8 | copy[3];
     FUZZ_CHECK(check.command == (copy[0] << 8 | copy[1]));
     bool valid = false;
@@ -82,16 +82,16 @@ void frames(Input in)
 
     const uint16_t command = word(in, 0);
     const Input payload = in.size() > 2 ? in.subspan(2) : Input{};
-    Bytes frame(hidprotocol::FrameCopySize + 16, 0xEE);
-    const std::span<uint8_t> buffer(frame.data(), hidprotocol::FrameCopySize);
-    const int32_t length = hidprotocol::buildDataFrame(buffer, command, payload);
+    Bytes frame(lydrano::protocol::FrameCopySize + 16, 0xEE);
+    const std::span<uint8_t> buffer(frame.data(), lydrano::protocol::FrameCopySize);
+    const int32_t length = lydrano::protocol::buildDataFrame(buffer, command, payload);
     const bool fits = payload.size() % 2 == 0 && payload.size() + 6 <= buffer.size();
     FUZZ_CHECK((length > 0) == fits);
-    FUZZ_CHECK(std::all_of(frame.begin() + hidprotocol::FrameCopySize, frame.end(), [](uint8_t b) { return b == 0xEE; }));
+    FUZZ_CHECK(std::all_of(frame.begin() + lydrano::protocol::FrameCopySize, frame.end(), [](uint8_t b) { return b == 0xEE; }));
     if (length > 0) {
         FUZZ_CHECK(length == int32_t(payload.size() + 6));
         std::fill(frame.begin() + length, frame.end(), 0); // the copy is zero past the frame
-        const auto built = hidprotocol::checkFrame(copyOf(Input(frame.data(), hidprotocol::FrameCopySize)));
+        const auto built = lydrano::protocol::checkFrame(copyOf(Input(frame.data(), lydrano::protocol::FrameCopySize)));
         FUZZ_CHECK(built.valid && built.command == command);
         FUZZ_CHECK(std::equal(payload.begin(), payload.end(), frame.begin() + 4));
     }
@@ -101,7 +101,7 @@ void frames(Input in)
 // without marks written and read back come out as written.
 void addressBlock(Input in)
 {
-    const auto decoded = AddressBlock::decode(in);
+    const auto decoded = lydrano::address::AddressBlock::decode(in);
     const size_t payloadEnd = 4 + 2 * size_t(word(in, 2));
     for (int n = 0; n < AddrLineCount; ++n) {
         std::string raw;
@@ -126,12 +126,12 @@ void addressBlock(Input in)
     AddrLineTexts texts;
     for (size_t i = 0; i < in.size(); ++i)
         texts[i % AddrLineCount].push_back(char(0x20 + in[i] % 0xDF));
-    const AddrLineSet lines = AddressBlock::writeLines(texts, AddressBlock::Mark::None);
-    const auto payload = AddressBlock::encode(lines);
+    const AddrLineSet lines = lydrano::address::AddressBlock::writeLines(texts, lydrano::address::AddressBlock::Mark::None);
+    const auto payload = lydrano::address::AddressBlock::encode(lines);
     FUZZ_CHECK(payload[125] == 0);
     Bytes frame = {0x01, 0x20, 0x00, 63};
     frame.insert(frame.end(), payload.begin(), payload.end());
-    const auto back = AddressBlock::decode(frame);
+    const auto back = lydrano::address::AddressBlock::decode(frame);
     FUZZ_CHECK(!back.center && !back.right);
     for (size_t n = 0; n < AddrLineCount; ++n)
         FUZZ_CHECK(back.lines[n] == lines[n].str());
@@ -141,10 +141,10 @@ void addressBlock(Input in)
 // 64 bytes and holds whole words.
 void inputReport(Input in)
 {
-    std::array<uint8_t, hidprotocol::InputReportSize> report{};
+    std::array<uint8_t, lydrano::protocol::InputReportSize> report{};
     std::copy_n(in.begin(), std::min(in.size(), report.size()), report.begin());
     const Input sent = in.size() > report.size() ? in.subspan(report.size()) : Input{};
-    const auto view = hidprotocol::readInputReport(report, sent);
+    const auto view = lydrano::protocol::readInputReport(report, sent);
     FUZZ_CHECK(view.echo == (report[1] << 8 | report[2]));
     FUZZ_CHECK(view.total == report[3] && view.count == report[4]);
     FUZZ_CHECK(view.busy == (sent.size() >= 3 && sent[1] == report[1] && sent[2] == report[2] && report[4] == 255));
@@ -163,7 +163,7 @@ void appending(Input in)
     size_t count = data.empty() ? 0 : data[0] % (size + 1);
     const size_t before = count;
     const Input answer = data.size() > 1 ? data.subspan(1) : Input{};
-    const bool taken = hidprotocol::appendAnswer(buffer, count, answer);
+    const bool taken = lydrano::protocol::appendAnswer(buffer, count, answer);
     FUZZ_CHECK(taken == (before + answer.size() <= size));
     if (taken) {
         FUZZ_CHECK(count == before + answer.size());
@@ -177,7 +177,7 @@ void appending(Input in)
 
     Bytes rx(size, 0xEE);
     const int pos = data.empty() ? 0 : int(data[0] % (size + 1));
-    const int next = hidprotocol::appendReportPayload(data, rx, pos);
+    const int next = lydrano::protocol::appendReportPayload(data, rx, pos);
     FUZZ_CHECK(next >= pos && next <= int(size));
     const size_t copied = size_t(next - pos);
     const size_t offered = data.size() > 4 ? std::min(2 * size_t(data[3]), data.size() - 4) : 0;
@@ -187,7 +187,7 @@ void appending(Input in)
     FUZZ_CHECK(std::all_of(rx.begin() + next, rx.end(), [](uint8_t b) { return b == 0xEE; }));
 }
 
-bool sameOptions(const uhidinstrument::EmulatorOptions& a, const uhidinstrument::EmulatorOptions& b)
+bool sameOptions(const lydrano::uhid_instrument::EmulatorOptions& a, const lydrano::uhid_instrument::EmulatorOptions& b)
 {
     return a.vendorId == b.vendorId && a.productId == b.productId && a.product == b.product && a.serial == b.serial
         && a.outputBytes == b.outputBytes && a.block == b.block && a.pushEveryMs == b.pushEveryMs
@@ -200,22 +200,22 @@ bool sameOptions(const uhidinstrument::EmulatorOptions& a, const uhidinstrument:
 void emulatorOptions(Input in)
 {
     const std::string text(in.begin(), in.end());
-    const auto words = uhidinstrument::splitWords(text);
+    const auto words = lydrano::uhid_instrument::splitWords(text);
     for (std::string_view w : words)
         FUZZ_CHECK(!w.empty() && w.find(' ') == std::string_view::npos);
     std::string error;
-    const auto parsed = uhidinstrument::parseOptions(words, &error);
+    const auto parsed = lydrano::uhid_instrument::parseOptions(words, &error);
     FUZZ_CHECK(parsed.has_value() == error.empty());
     if (parsed) {
         FUZZ_CHECK(parsed->block.size() <= 125);
         FUZZ_CHECK(parsed->outputBytes >= 1 && parsed->outputBytes <= 4095);
         FUZZ_CHECK(parsed->pushEveryMs >= 0 && parsed->faults.busyPolls >= 0);
     }
-    uhidinstrument::EmulatorOptions options;
+    lydrano::uhid_instrument::EmulatorOptions options;
     options.product = "kept";
-    const uhidinstrument::EmulatorOptions before = options;
+    const lydrano::uhid_instrument::EmulatorOptions before = options;
     std::string applyError;
-    const bool applied = uhidinstrument::applyOptions(options, words, &applyError);
+    const bool applied = lydrano::uhid_instrument::applyOptions(options, words, &applyError);
     FUZZ_CHECK(applied == parsed.has_value());
     if (!applied)
         FUZZ_CHECK(sameOptions(options, before) && !applyError.empty());
@@ -225,19 +225,19 @@ void emulatorOptions(Input in)
 // digits, in lower case.
 void hexText(Input in)
 {
-    const std::string hex = uhidinstrument::toHex(in);
+    const std::string hex = lydrano::uhid_instrument::toHex(in);
     FUZZ_CHECK(hex.size() == 2 * in.size());
-    const auto bytes = uhidinstrument::fromHex(hex);
+    const auto bytes = lydrano::uhid_instrument::fromHex(hex);
     FUZZ_CHECK(bytes && std::equal(bytes->begin(), bytes->end(), in.begin(), in.end()));
 
     const std::string_view text(reinterpret_cast<const char*>(in.data()), in.size());
-    const auto read = uhidinstrument::fromHex(text);
+    const auto read = lydrano::uhid_instrument::fromHex(text);
     if (read) {
         std::string digits;
         for (char c : text)
             if (std::isxdigit(static_cast<unsigned char>(c)))
                 digits.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-        FUZZ_CHECK(uhidinstrument::toHex(*read) == digits);
+        FUZZ_CHECK(lydrano::uhid_instrument::toHex(*read) == digits);
     }
 }
 

@@ -1,5 +1,5 @@
 // libFuzzer target: the command exchange of the device link
-// (hidlink::CommandExchange, through the real controller and the sim backend)
+// (lydrano::link::CommandExchange, through the real controller and the sim backend)
 // against an instrument whose every input report the fuzz input scripts.
 // Its waiter is instant: a pause is one pass of the event loop, counted, not
 // waited, so the 300-poll and 255-follow-up bounds take no time.
@@ -45,11 +45,11 @@
 
 namespace {
 
-using hidlink::Failure;
+using lydrano::link::Failure;
 
 constexpr int MaxFetches = 2000;
 constexpr size_t HeaderSize = 7;
-constexpr size_t ReportSize = hidprotocol::InputReportSize;
+constexpr size_t ReportSize = lydrano::protocol::InputReportSize;
 constexpr size_t FrameSize = 200001;
 
 #define FUZZ_CHECK(condition) \
@@ -75,7 +75,7 @@ struct Script {
 Script script;
 
 // The instant waiter, with the stop and the failure the flags ask for.
-class ScriptedWaiter : public hidlink::Waiter {
+class ScriptedWaiter : public lydrano::link::Waiter {
 public:
     bool stopAfterPause = false;
     bool failPause = false;
@@ -93,9 +93,9 @@ public:
 
 struct Rig {
     std::unique_ptr<QCoreApplication> app;
-    std::shared_ptr<hidplatform::SimDevice> device;
-    std::unique_ptr<hidplatform::HidController> controller;
-    std::unique_ptr<hidplatform::HidDevice> handedOut;
+    std::shared_ptr<lydrano::platform::SimDevice> device;
+    std::unique_ptr<lydrano::platform::HidController> controller;
+    std::unique_ptr<lydrano::platform::HidDevice> handedOut;
     std::array<uint8_t, FrameSize> frame{};
 };
 
@@ -141,12 +141,12 @@ void checkFrame(const std::array<uint8_t, FrameSize>& frame, int32_t length)
     const int32_t words = frame[2] << 8 | frame[3];
     FUZZ_CHECK(length == 2 * words + 6);
     const std::span<const uint8_t> body(frame.data(), size_t(length) - 2);
-    FUZZ_CHECK(hidprotocol::checksum(body) == (frame[size_t(length) - 2] << 8 | frame[size_t(length) - 1]));
+    FUZZ_CHECK(lydrano::protocol::checksum(body) == (frame[size_t(length) - 2] << 8 | frame[size_t(length) - 1]));
 }
 
 void checkFailure(Failure failure, int w, uint16_t words)
 {
-    const bool refused = !hidprotocol::usableWordsPerReport(w) || words > 512;
+    const bool refused = !lydrano::protocol::usableWordsPerReport(w) || words > 512;
     FUZZ_CHECK(refused == (failure == Failure::RefusedLength || failure == Failure::PayloadTooShort));
     FUZZ_CHECK(failure != Failure::NoDevice && failure != Failure::TransferFailed && failure != Failure::InUse);
     // The stop is asked for only after a pause, so never before data report 0.
@@ -168,11 +168,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     waiter = new ScriptedWaiter;
     rig->app = std::make_unique<QCoreApplication>(argc, argv);
 
-    auto backend = std::make_unique<hidplatform::SimBackend>();
+    auto backend = std::make_unique<lydrano::platform::SimBackend>();
     rig->device = backend->plug({.vendorId = 0x152A, .productId = 0x83F0, .product = "Tormel7"});
     rig->device->onGetInputReport = serveFetch;
     rig->device->onSetOutputReport = takeSet;
-    rig->controller = std::make_unique<hidplatform::HidController>(std::move(backend));
+    rig->controller = std::make_unique<lydrano::platform::HidController>(std::move(backend));
     rig->controller->rescan();
     rig->handedOut = rig->controller->checkOutNext();
     if (!rig->handedOut)
@@ -196,24 +196,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     waiter->failPause = flags & 0x04;
     script.reports.assign(data + HeaderSize, data + size);
     script.reports.resize((script.reports.size() + ReportSize - 1) / ReportSize * ReportSize, 0);
-    rig->device->spec().outputReportLength = script.outLen;
+    rig->device->description().outputReportLength = script.outLen;
 
     const std::vector<uint8_t> payload(1025, 0x5A); // exactly SendBuf's size: reads past it trip ASan
-    hidplatform::HidDevice* device = rig->handedOut.get();
-    const hidlink::ExchangeResult result =
-        hidlink::CommandExchange(device, *waiter).run(command, payload, words);
+    lydrano::platform::HidDevice* device = rig->handedOut.get();
+    const lydrano::link::ExchangeResult result =
+        lydrano::link::CommandExchange(device, *waiter).run(command, payload, words);
 
     FUZZ_CHECK(script.badReports == 0);
-    const int w = hidprotocol::wordsPerReport(script.outLen);
+    const int w = lydrano::protocol::wordsPerReport(script.outLen);
     if (result.failed()) {
         checkFailure(result.failure(), w, words);
         if (result.failure() == Failure::RefusedLength || result.failure() == Failure::PayloadTooShort)
             FUZZ_CHECK(script.sets == 0);
         return 0;
     }
-    FUZZ_CHECK(hidprotocol::usableWordsPerReport(w) && words <= 512);
+    FUZZ_CHECK(lydrano::protocol::usableWordsPerReport(w) && words <= 512);
     FUZZ_CHECK(script.sets <= words / w + 1 + 255);
-    FUZZ_CHECK(result.answer()->bytes.size() <= 256 * 2 * hidprotocol::MaxWordsPerInputReport);
-    checkFrame(rig->frame, hidlink::writeAnswerFrame(*result.answer(), rig->frame));
+    FUZZ_CHECK(result.answer()->bytes.size() <= 256 * 2 * lydrano::protocol::MaxWordsPerInputReport);
+    checkFrame(rig->frame, lydrano::link::writeAnswerFrame(*result.answer(), rig->frame));
     return 0;
 }

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <functional>
 
+using namespace lydrano;
+
 namespace HIDReader {
 
 std::array<uint8_t, RxBufferSize> RxBuffer{};
@@ -25,7 +27,7 @@ THID_Unit* HID_Unit = nullptr;
 
 namespace {
 
-using hidplatform::HidDevice;
+using platform::HidDevice;
 
 constexpr int ItemHeight = 16;
 constexpr int FontPixelSize = 13;
@@ -109,13 +111,13 @@ private:
 
 } // namespace
 
-THID_Unit::THID_Unit(std::unique_ptr<hidplatform::Backend> backend, QWidget* parent)
+THID_Unit::THID_Unit(std::unique_ptr<platform::Backend> backend, QWidget* parent)
     : QWidget(parent, Qt::Window), DeviceRegistry(std::move(backend)), ui_(std::make_unique<Ui::THID_Unit>())
 {
     // A diagnostic view beside the main window: it must not keep the program
     // running once the main window has been closed.
     setAttribute(Qt::WA_QuitOnClose, false);
-    HidCtl->onDeviceChange = [this](hidplatform::HidController* sender) { HidCtlDeviceChange(sender); };
+    HidCtl->onDeviceChange = [this](platform::HidController* sender) { HidCtlDeviceChange(sender); };
     setReportHandler([this](HidDevice* device, uint8_t reportId, const uint8_t* bytes, uint16_t size) {
         ShowRead(device, reportId, bytes, size);
     });
@@ -226,7 +228,7 @@ void THID_Unit::ShowRead(HidDevice*, uint8_t, const uint8_t* Data, uint16_t Size
     // Copies what the report holds and what fits; RxPos stops at the end of
     // RxBuffer (200001) and is never set back (see appendReportPayload).
     const std::span<const uint8_t> report(Data, Data ? Size : 0);
-    RxPos = hidprotocol::appendReportPayload(report, RxBuffer, RxPos);
+    RxPos = protocol::appendReportPayload(report, RxBuffer, RxPos);
 }
 
 void THID_Unit::closeEvent(QCloseEvent* event)

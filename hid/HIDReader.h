@@ -43,15 +43,15 @@ inline constexpr int FrameSize = 200001;
 extern std::array<uint8_t, RxBufferSize> RxBuffer;
 
 
-using hidlink::UnopenedInstrument;
+using lydrano::link::UnopenedInstrument;
 
-class THID_Unit : public QWidget, public hidlink::DeviceRegistry {
+class THID_Unit : public QWidget, public lydrano::link::DeviceRegistry {
     Q_OBJECT
 public:
     // Creates the window hidden, with the registry's controller (HidCtl) over
     // the given backend. The controller queues its first device scan; nothing
     // is scanned here.
-    explicit THID_Unit(std::unique_ptr<hidplatform::Backend> backend, QWidget* parent = nullptr);
+    explicit THID_Unit(std::unique_ptr<lydrano::platform::Backend> backend, QWidget* parent = nullptr);
     ~THID_Unit() override; // gives back every device object and stops its reader
 
     // Controls of the window.
@@ -59,9 +59,9 @@ public:
     QLabel* Label1 = nullptr;
 
     // One subscriber each; the sender passed is this window.
-    TNotifyEvent OnChangeList;
-    TNotifyEvent OnData;
-    TNotifyEvent OnError;
+    lydrano::hid::TNotifyEvent OnChangeList;
+    lydrano::hid::TNotifyEvent OnData;
+    lydrano::hid::TNotifyEvent OnError;
 
     int32_t RxPos = 0;
     int32_t FrameLength = 0;             // 0 = no frame
@@ -89,7 +89,7 @@ public:
     void DevListBoxClick(QObject* Sender);
     // Data handler of the listed devices: appends the report's payload words
     // to RxBuffer at RxPos (see appendReportPayload).
-    void ShowRead(hidplatform::HidDevice* HidDev, uint8_t ReportID, const uint8_t* Data, uint16_t Size);
+    void ShowRead(lydrano::platform::HidDevice* HidDev, uint8_t ReportID, const uint8_t* Data, uint16_t Size);
 
     // Command exchange: carries command and the first 2 x words bytes of
     // payload to CurrentDevice and hands the answer over through OnData.
@@ -100,7 +100,7 @@ public:
     // frame of length 6, OnData).
     void SendCommand(uint16_t command, std::span<const uint8_t> payload, uint16_t words);
     void SendCommand(uint16_t command, std::span<const uint8_t> payload, uint16_t words,
-                     hidlink::Waiter& waiter);
+                     lydrano::link::Waiter& waiter);
 
     // Pacing wait: handles window messages until more than ms milliseconds
     // have passed, at least one pass also for 0.

@@ -15,13 +15,15 @@
 #include "hid/link/MessagePump.h"
 #include "hid/protocol/ResponseFrame.h"
 
+using namespace lydrano;
+
 namespace HIDReader {
 
 namespace {
 
 void raiseOnData(THID_Unit& unit)
 {
-    const TNotifyEvent handler = unit.OnData; // the handler may reassign OnData
+    const hid::TNotifyEvent handler = unit.OnData; // the handler may reassign OnData
     if (handler)
         handler(&unit);
 }
@@ -30,7 +32,7 @@ void raiseOnData(THID_Unit& unit)
 // handler here leaves the exchange.
 void deliverFailure(THID_Unit& unit)
 {
-    unit.FrameLength = hidprotocol::writeErrorFrame(unit.Frame, hidprotocol::ErrorFrame::Failed);
+    unit.FrameLength = protocol::writeErrorFrame(unit.Frame, protocol::ErrorFrame::Failed);
     raiseOnData(unit);
 }
 
@@ -38,20 +40,20 @@ void deliverFailure(THID_Unit& unit)
 
 void THID_Unit::SendCommand(uint16_t command, std::span<const uint8_t> payload, uint16_t words)
 {
-    hidlink::PumpWaiter pacing;
+    link::PumpWaiter pacing;
     SendCommand(command, payload, words, pacing);
 }
 
 void THID_Unit::SendCommand(uint16_t command, std::span<const uint8_t> payload, uint16_t words,
-                            hidlink::Waiter& waiter)
+                            link::Waiter& waiter)
 {
     if (CurrentDevice && !CurrentDevice->pluggedIn()) {
         FrameLength = 0; // the registry has found it gone: no frame, no event
         return;
     }
 
-    const hidlink::ExchangeResult result = hidlink::CommandExchange(CurrentDevice, waiter).run(command, payload, words);
-    const int32_t length = result.failed() ? 0 : hidlink::writeAnswerFrame(*result.answer(), Frame);
+    const link::ExchangeResult result = link::CommandExchange(CurrentDevice, waiter).run(command, payload, words);
+    const int32_t length = result.failed() ? 0 : link::writeAnswerFrame(*result.answer(), Frame);
     if (length <= 0) {
         deliverFailure(*this);
         return;
@@ -69,7 +71,7 @@ void THID_Unit::SendCommand(uint16_t command, std::span<const uint8_t> payload, 
 
 void THID_Unit::MSecDelay(uint16_t ms)
 {
-    MessagePump::msecDelay(ms);
+    link::MessagePump::msecDelay(ms);
 }
 
 } // namespace HIDReader

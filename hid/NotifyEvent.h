@@ -13,6 +13,8 @@
 
 #include <functional>
 
+namespace lydrano::hid {
+
 class TNotifyEvent {
 public:
     TNotifyEvent() = default;
@@ -33,3 +35,5 @@ public:
 private:
     std::function<void(QObject*)> call_;
 };
+
+} // namespace lydrano::hid

@@ -2,10 +2,10 @@
 
 #include <QTimer>
 
-namespace instrument {
+namespace lydrano::instrument {
 
-SimInstrument::SimInstrument(hidplatform::SimBackend* backend, std::shared_ptr<hidplatform::SimDevice> device)
-    : backend_(backend), device_(std::move(device)), model_(device_->spec().outputReportLength)
+SimInstrument::SimInstrument(platform::SimBackend* backend, std::shared_ptr<platform::SimDevice> device)
+    : backend_(backend), device_(std::move(device)), model_(device_->description().outputReportLength)
 {
     device_->onSetOutputReport = [this](std::span<const uint8_t> report) { return model_.setOutputReport(report); };
     device_->onGetInputReport = [this](std::span<uint8_t> report) { return model_.getInputReport(report); };
@@ -28,15 +28,15 @@ SimInstrument::~SimInstrument()
     device_->onGetInputReport = nullptr;
 }
 
-std::unique_ptr<SimInstrument> SimInstrument::plug(hidplatform::SimBackend& backend, hidplatform::SimDeviceSpec spec)
+std::unique_ptr<SimInstrument> SimInstrument::plug(platform::SimBackend& backend, platform::SimDeviceDescription description)
 {
-    return std::make_unique<SimInstrument>(&backend, backend.plug(std::move(spec)));
+    return std::make_unique<SimInstrument>(&backend, backend.plug(std::move(description)));
 }
 
 void SimInstrument::setOutputReportLength(int outLen)
 {
     model_.setOutputReportLength(outLen);
-    device_->spec().outputReportLength = outLen;
+    device_->description().outputReportLength = outLen;
 }
 
-} // namespace instrument
+} // namespace lydrano::instrument

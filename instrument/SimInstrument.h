@@ -3,7 +3,7 @@
 // hooks feed the model, its output report length follows the model's, and the
 // model's unplug request unplugs the device from its backend.
 //
-//   hidplatform::SimBackend& backend = ...;
+//   lydrano::platform::SimBackend& backend = ...;
 //   auto tormel = SimInstrument::plug(backend, {.vendorId = 0x152A, .productId = 0x83F0,
 //                                               .product = u"Tormel7"_qs});
 //   tormel->model().faults().busyPolls = 3;
@@ -20,26 +20,26 @@
 
 #include <memory>
 
-namespace instrument {
+namespace lydrano::instrument {
 
 class SimInstrument {
 public:
     // Attaches a new model to device. backend may be null; the model's unplug
     // request then only sets its flag.
-    SimInstrument(hidplatform::SimBackend* backend, std::shared_ptr<hidplatform::SimDevice> device);
+    SimInstrument(platform::SimBackend* backend, std::shared_ptr<platform::SimDevice> device);
     ~SimInstrument(); // detaches the hooks; a queued unplug is dropped
 
     SimInstrument(const SimInstrument&) = delete;
     SimInstrument& operator=(const SimInstrument&) = delete;
 
-    // Plugs a new device described by spec into backend, with an instrument
-    // behind it whose output report length is spec.outputReportLength.
-    static std::unique_ptr<SimInstrument> plug(hidplatform::SimBackend& backend,
-                                               hidplatform::SimDeviceSpec spec);
+    // Plugs a new device described by description into backend, with an instrument
+    // behind it whose output report length is description.outputReportLength.
+    static std::unique_ptr<SimInstrument> plug(platform::SimBackend& backend,
+                                               platform::SimDeviceDescription description);
 
     VirtualInstrument& model() { return model_; }
-    hidplatform::SimDevice& device() { return *device_; }
-    const std::shared_ptr<hidplatform::SimDevice>& devicePtr() const { return device_; }
+    platform::SimDevice& device() { return *device_; }
+    const std::shared_ptr<platform::SimDevice>& devicePtr() const { return device_; }
 
     // Changes the output report length of the model and of the device alike.
     void setOutputReportLength(int outLen);
@@ -51,10 +51,10 @@ public:
     std::function<void()> onUnplugged;
 
 private:
-    hidplatform::SimBackend* backend_;
-    std::shared_ptr<hidplatform::SimDevice> device_;
+    platform::SimBackend* backend_;
+    std::shared_ptr<platform::SimDevice> device_;
     VirtualInstrument model_;
     QObject context_; // owner of the queued unplug: it dies with this object
 };
 
-} // namespace instrument
+} // namespace lydrano::instrument

@@ -6,13 +6,13 @@
 
 #include <algorithm>
 
-namespace instrument {
+namespace lydrano::instrument {
 
 namespace {
 
 constexpr uint16_t FillerWord = 0xA5A5;
-constexpr size_t WordsPerPart = hidprotocol::MaxWordsPerInputReport;
-constexpr size_t Header = hidprotocol::DataReportHeader; // bytes 0..6 of a data report
+constexpr size_t WordsPerPart = protocol::MaxWordsPerInputReport;
+constexpr size_t Header = protocol::DataReportHeader; // bytes 0..6 of a data report
 
 // What a measurement answer looks like: 36 words, so the frame built from it
 // (C = 72) carries its checksum inside.
@@ -25,8 +25,8 @@ constexpr std::array<uint16_t, 36> MeasurementSample = [] {
 
 } // namespace
 
-using hidprotocol::putWord;
-using hidprotocol::wordAt;
+using protocol::putWord;
+using protocol::wordAt;
 
 VirtualInstrument::VirtualInstrument(int outputReportLength) : outLen_(outputReportLength) {}
 
@@ -107,12 +107,12 @@ void VirtualInstrument::takeDataReport(uint16_t command, std::span<const uint8_t
     const size_t words = report[6];
     const size_t bytes = std::min(2 * words, report.size() - Header);
     const auto first = report.begin() + static_cast<std::ptrdiff_t>(Header);
-    if (faults_.storeEachDataReport && command == hidprotocol::CMD_WRITE_ADDRESS && payload_.size() < block_.size())
+    if (faults_.storeEachDataReport && command == protocol::CMD_WRITE_ADDRESS && payload_.size() < block_.size())
         std::copy_n(first, std::min(bytes, block_.size() - payload_.size()),
                     block_.begin() + static_cast<std::ptrdiff_t>(payload_.size()));
     payload_.insert(payload_.end(), first, first + static_cast<std::ptrdiff_t>(bytes));
 
-    const int w = hidprotocol::wordsPerReport(outLen_);
+    const int w = protocol::wordsPerReport(outLen_);
     if (static_cast<int>(words) >= w) { // a full report: more are coming
         current_ = plainReport(command);
         return;
@@ -134,7 +134,7 @@ std::vector<uint16_t> VirtualInstrument::run(uint16_t command, std::span<const u
     if (auto fixed = fixedAnswers_.find(command); fixed != fixedAnswers_.end())
         return fixed->second;
     switch (command) {
-    case hidprotocol::CMD_READ_ADDRESS: {
+    case protocol::CMD_READ_ADDRESS: {
         std::vector<uint16_t> words((block_.size() + 1) / 2); // 63, the last byte 0
         for (size_t i = 0; i < words.size(); ++i) {
             const uint8_t high = block_[2 * i];
@@ -143,10 +143,10 @@ std::vector<uint16_t> VirtualInstrument::run(uint16_t command, std::span<const u
         }
         return words;
     }
-    case hidprotocol::CMD_WRITE_ADDRESS:
+    case protocol::CMD_WRITE_ADDRESS:
         std::copy_n(payload.begin(), std::min(payload.size(), block_.size()), block_.begin());
         return {};
-    case hidprotocol::CMD_MEASUREMENT:
+    case protocol::CMD_MEASUREMENT:
         return {MeasurementSample.begin(), MeasurementSample.end()};
     default:
         return {};
@@ -188,4 +188,4 @@ uint16_t VirtualInstrument::echoFor(uint16_t command) const
     return faults_.echo ? *faults_.echo : command;
 }
 
-} // namespace instrument
+} // namespace lydrano::instrument

@@ -40,9 +40,9 @@
 #include <span>
 #include <vector>
 
-namespace instrument {
+namespace lydrano::instrument {
 
-using hidprotocol::AddressBlockSize;
+using protocol::AddressBlockSize;
 
 class VirtualInstrument {
 public:
@@ -74,7 +74,7 @@ public:
         int unplugAfterTransfers = 0;
         // The bytes each fetch delivers, report ID included (at most 64): an
         // instrument whose input reports are shorter than the protocol's.
-        int inputReportBytes = hidprotocol::InputReportSize;
+        int inputReportBytes = protocol::InputReportSize;
         // A write stores the words of each data report as it arrives, not
         // the whole payload once its last data report came: a write cut
         // short leaves the block part new, part old.
@@ -123,7 +123,7 @@ public:
     bool unplugRequested() const { return unplugRequested_; }
 
 private:
-    using Report = std::array<uint8_t, hidprotocol::InputReportSize>;
+    using Report = std::array<uint8_t, protocol::InputReportSize>;
     void countTransfer();
     void takeDataReport(uint16_t command, std::span<const uint8_t> report);
     void takeFollowUp(uint16_t command, int k);
@@ -158,4 +158,4 @@ private:
     bool unplugRequested_ = false;
 };
 
-} // namespace instrument
+} // namespace lydrano::instrument

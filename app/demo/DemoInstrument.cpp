@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace Demo {
+namespace lydrano::demo {
 
 namespace {
 
@@ -19,9 +19,9 @@ std::array<uint8_t, instrument::AddressBlockSize> block(const std::array<std::st
 
 // The sim backend with a timer that unplugs a device; the timer dies with
 // the backend, so it never fires at a backend that is gone.
-class DemoBackend : public hidplatform::SimBackend {
+class DemoBackend : public platform::SimBackend {
 public:
-    void unplugLater(std::shared_ptr<hidplatform::SimDevice> device, int ms)
+    void unplugLater(std::shared_ptr<platform::SimDevice> device, int ms)
     {
         unplugTimer_.setSingleShot(true);
         QObject::connect(&unplugTimer_, &QTimer::timeout, &unplugTimer_, [this, device] { unplug(device); });
@@ -58,7 +58,7 @@ const std::array<uint8_t, instrument::AddressBlockSize>& secondHeader()
     return header;
 }
 
-std::unique_ptr<hidplatform::SimBackend> makeBackend(std::vector<std::unique_ptr<instrument::SimInstrument>>& instruments,
+std::unique_ptr<platform::SimBackend> makeBackend(std::vector<std::unique_ptr<instrument::SimInstrument>>& instruments,
                                                      const Options& options)
 {
     auto backend = std::make_unique<DemoBackend>();
@@ -81,4 +81,4 @@ std::unique_ptr<hidplatform::SimBackend> makeBackend(std::vector<std::unique_ptr
     return backend;
 }
 
-} // namespace Demo
+} // namespace lydrano::demo

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace Demo {
+namespace lydrano::demo {
 
 // The sample header: five lines of Windows-1252 bytes, each behind the
 // centre mark 1E, e.g. 1E "Autohaus M" FC "ller GmbH".
@@ -22,7 +22,7 @@ const std::array<uint8_t, instrument::AddressBlockSize>& secondHeader();
 // A sim backend with the demo instruments plugged in, the ZENOlite first.
 // They are handed to `instruments`, which must outlive the backend (they are
 // its devices' models). An unplug time starts a timer now, on the event loop.
-std::unique_ptr<hidplatform::SimBackend> makeBackend(std::vector<std::unique_ptr<instrument::SimInstrument>>& instruments,
+std::unique_ptr<platform::SimBackend> makeBackend(std::vector<std::unique_ptr<instrument::SimInstrument>>& instruments,
                                                      const Options& options = {});
 
-} // namespace Demo
+} // namespace lydrano::demo

@@ -1,6 +1,6 @@
 #include "app/demo/DemoOptions.h"
 
-namespace Demo {
+namespace lydrano::demo {
 
 const char* const UsageText = R"(usage: LydranoDemo [options]
 The program with a virtual ZENOlite instrument plugged in, holding a sample
@@ -66,4 +66,4 @@ std::optional<Options> parseOptions(const QStringList& args, QString* error)
     return options;
 }
 
-} // namespace Demo
+} // namespace lydrano::demo

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace Demo {
+namespace lydrano::demo {
 
 struct Options {
     // The instrument answers busy to this many fetches after each report it
@@ -33,4 +33,4 @@ std::optional<Options> parseOptions(const QStringList& args, QString* error);
 
 extern const char* const UsageText;
 
-} // namespace Demo
+} // namespace lydrano::demo

@@ -13,19 +13,19 @@ int main(int argc, char** argv)
     for (int n = 1; n < argc; ++n)
         args << QString::fromLocal8Bit(argv[n]);
     QString error;
-    const std::optional<Demo::Options> options = Demo::parseOptions(args, &error);
+    const std::optional<lydrano::demo::Options> options = lydrano::demo::parseOptions(args, &error);
     if (!options) {
-        std::fprintf(stderr, "LydranoDemo: %s\n%s", qPrintable(error), Demo::UsageText);
+        std::fprintf(stderr, "LydranoDemo: %s\n%s", qPrintable(error), lydrano::demo::UsageText);
         return 2;
     }
     if (options->help) {
-        std::fputs(Demo::UsageText, stdout);
+        std::fputs(lydrano::demo::UsageText, stdout);
         return 0;
     }
     // The instruments outlive the windows and their backend. The options are
     // the demo's; the application gets the program name alone.
-    std::vector<std::unique_ptr<instrument::SimInstrument>> instruments;
+    std::vector<std::unique_ptr<lydrano::instrument::SimInstrument>> instruments;
     int appArgc = 1;
-    return Application::runApplication(appArgc, argv,
-                                       [&] { return Demo::makeBackend(instruments, *options); });
+    return lydrano::windows::Application::runApplication(appArgc, argv,
+                                       [&] { return lydrano::demo::makeBackend(instruments, *options); });
 }

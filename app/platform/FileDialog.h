@@ -12,6 +12,8 @@
 
 class QWidget;
 
+namespace lydrano::windows {
+
 struct FileDialogRequest {
     QString title;
     QString folder;     // where the dialog starts
@@ -24,3 +26,5 @@ struct FileDialogRequest {
 // The absolute path the user chose, with '/' separators; empty when the
 // dialog was cancelled or could not be shown.
 QString askForFile(QWidget* parent, const FileDialogRequest& request);
+
+} // namespace lydrano::windows

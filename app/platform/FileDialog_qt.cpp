@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QSettings>
 
+namespace lydrano::windows {
+
 namespace {
 
 // Qt's file dialog keeps its history and last folder in a settings file of
@@ -35,3 +37,5 @@ QString askForFile(QWidget* parent, const FileDialogRequest& request)
         return {};
     return dialog.selectedFiles().value(0);
 }
+
+} // namespace lydrano::windows

@@ -15,6 +15,8 @@
 
 #include <string>
 
+namespace lydrano::windows {
+
 namespace {
 
 // Holds one reference to a COM object and gives it back at the end.
@@ -90,3 +92,5 @@ QString askForFile(QWidget* parent, const FileDialogRequest& request)
         CoUninitialize();
     return path;
 }
+
+} // namespace lydrano::windows

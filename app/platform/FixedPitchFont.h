@@ -7,4 +7,8 @@
 
 #include <QStringList>
 
+namespace lydrano::windows {
+
 QStringList fixedPitchFamilies();
+
+} // namespace lydrano::windows

@@ -10,7 +10,7 @@
 //   PointerButtons_windows.cpp  Windows: the system's button state
 //   PointerButtons_none.cpp  elsewhere: Unknown
 
-namespace PointerButtons {
+namespace lydrano::windows::PointerButtons {
 
 enum class State {
     Unknown,  // the platform does not tell (or the program runs on another one)
@@ -20,4 +20,4 @@ enum class State {
 
 State query();
 
-} // namespace PointerButtons
+} // namespace lydrano::windows::PointerButtons

@@ -1,10 +1,10 @@
 #include "app/platform/PointerButtons.h"
 
-namespace PointerButtons {
+namespace lydrano::windows::PointerButtons {
 
 State query()
 {
     return State::Unknown;
 }
 
-} // namespace PointerButtons
+} // namespace lydrano::windows::PointerButtons

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace PointerButtons {
+namespace lydrano::windows::PointerButtons {
 
 // The buttons' state as the system has it at this moment, whichever window
 // holds the mouse (during a frame drag the system's own resize loop does).
@@ -14,4 +14,4 @@ State query()
     return held ? State::Held : State::Released;
 }
 
-} // namespace PointerButtons
+} // namespace lydrano::windows::PointerButtons

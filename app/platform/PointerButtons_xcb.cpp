@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-namespace PointerButtons {
+namespace lydrano::windows::PointerButtons {
 
 // Asks the X server for the pointer's button state (a round trip). The same
 // program can run on another Qt platform (Wayland, offscreen), where the X11
@@ -31,4 +31,4 @@ State query()
     return held ? State::Held : State::Released;
 }
 
-} // namespace PointerButtons
+} // namespace lydrano::windows::PointerButtons

@@ -13,8 +13,8 @@
 //   RegexJit_windows.cpp  the JIT off (QT_ENABLE_REGEXP_JIT=0, unless the user set it)
 //   RegexJit_other.cpp    Qt's default
 
-namespace RegexJit {
+namespace lydrano::windows::RegexJit {
 
 void configure();
 
-} // namespace RegexJit
+} // namespace lydrano::windows::RegexJit

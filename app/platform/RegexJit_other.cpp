@@ -1,7 +1,7 @@
 #include "app/platform/RegexJit.h"
 
-namespace RegexJit {
+namespace lydrano::windows::RegexJit {
 
 void configure() {}
 
-} // namespace RegexJit
+} // namespace lydrano::windows::RegexJit

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-namespace RegexJit {
+namespace lydrano::windows::RegexJit {
 
 void configure()
 {
@@ -11,4 +11,4 @@ void configure()
         qputenv("QT_ENABLE_REGEXP_JIT", QByteArrayLiteral("0"));
 }
 
-} // namespace RegexJit
+} // namespace lydrano::windows::RegexJit

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-namespace Strings {
+namespace lydrano::windows::Strings {
 namespace {
 
 // One row per Id, in the order of the enum.
@@ -36,4 +36,4 @@ QString load(Id id)
     return QString::fromUtf8(Table[static_cast<size_t>(id)].second);
 }
 
-} // namespace Strings
+} // namespace lydrano::windows::Strings

@@ -4,11 +4,11 @@
 // of the "QVT" button have their home in address/DefaultLines.h, next to the
 // line logic and its tests.
 //
-//   Lydrano->setWindowTitle(Strings::load(Strings::Id::Title) + "    " + SelectedDevice);
+//   Lydrano->setWindowTitle(lydrano::windows::Strings::load(lydrano::windows::Strings::Id::Title) + "    " + SelectedDevice);
 
 #include <QString>
 
-namespace Strings {
+namespace lydrano::windows::Strings {
 
 enum class Id {
     Title,       // "Tormel7_K41/USB_ZENOliteAdress V1.02", the window title before the device name
@@ -24,4 +24,4 @@ enum class Id {
 // The text of an entry, exactly as it stands in the table.
 QString load(Id id);
 
-} // namespace Strings
+} // namespace lydrano::windows::Strings

@@ -14,6 +14,8 @@
 
 #include <thread>
 
+namespace lydrano::windows {
+
 class FontWarmUp {
 public:
     FontWarmUp();
@@ -27,3 +29,5 @@ public:
 private:
     std::thread thread_;
 };
+
+} // namespace lydrano::windows

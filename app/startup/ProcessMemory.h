@@ -15,10 +15,10 @@
 //                            and by child processes
 //   ProcessMemory_other.cpp  nothing to decline
 
-namespace ProcessMemory {
+namespace lydrano::windows::ProcessMemory {
 
 // Returns whether the process now declines huge pages (false where the
 // platform has none to decline, or the kernel refused).
 bool declineHugePages();
 
-} // namespace ProcessMemory
+} // namespace lydrano::windows::ProcessMemory

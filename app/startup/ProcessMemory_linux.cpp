@@ -2,7 +2,7 @@
 
 #include <sys/prctl.h>
 
-namespace ProcessMemory {
+namespace lydrano::windows::ProcessMemory {
 
 bool declineHugePages()
 {
@@ -11,4 +11,4 @@ bool declineHugePages()
     return prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) == 0;
 }
 
-} // namespace ProcessMemory
+} // namespace lydrano::windows::ProcessMemory

@@ -1,10 +1,10 @@
 #include "app/startup/ProcessMemory.h"
 
-namespace ProcessMemory {
+namespace lydrano::windows::ProcessMemory {
 
 bool declineHugePages()
 {
     return false;
 }
 
-} // namespace ProcessMemory
+} // namespace lydrano::windows::ProcessMemory

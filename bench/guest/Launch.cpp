@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace lydrano::bench {
+
 const char* platformName(Platform p)
 {
     switch (p) {
@@ -150,3 +152,5 @@ double Driven::value(const QByteArray& reply, const QByteArray& key)
             return words[i + 1].toDouble();
     return -1;
 }
+
+} // namespace lydrano::bench

@@ -15,6 +15,8 @@
 
 #include <sys/types.h>
 
+namespace lydrano::bench {
+
 enum class Platform { Xcb, Wayland, Offscreen };
 
 const char* platformName(Platform p);     // QT_QPA_PLATFORM's value
@@ -69,3 +71,5 @@ private:
     Launched launched_;
     QByteArray pending_;
 };
+
+} // namespace lydrano::bench

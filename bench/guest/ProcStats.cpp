@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace ProcStats {
+namespace lydrano::bench::ProcStats {
 
 namespace {
 
@@ -60,4 +60,4 @@ int64_t peakRssKb(pid_t pid)
     return status.isEmpty() ? -1 : statusSum(status, "VmHWM:");
 }
 
-} // namespace ProcStats
+} // namespace lydrano::bench::ProcStats

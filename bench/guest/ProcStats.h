@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-namespace ProcStats {
+namespace lydrano::bench::ProcStats {
 
 int64_t cpuNs(pid_t pid);          // -1 when it cannot be read
 int64_t contextSwitches(pid_t pid); // voluntary + involuntary; -1 when it cannot be read
 int64_t peakRssKb(pid_t pid);       // -1 when it cannot be read
 
-} // namespace ProcStats
+} // namespace lydrano::bench::ProcStats

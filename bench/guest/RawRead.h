@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace rawread {
+namespace lydrano::bench::RawRead {
 
 using Out = std::array<unsigned char, 65>;
 using In = std::array<unsigned char, 64>;
@@ -43,4 +43,4 @@ inline void readOnce(hid_device* device, In& in)
     }
 }
 
-} // namespace rawread
+} // namespace lydrano::bench::RawRead

@@ -53,6 +53,10 @@
 #include <memory>
 #include <vector>
 
+using namespace lydrano::testing;
+
+using namespace lydrano::bench;
+
 namespace {
 
 QString build;
@@ -141,7 +145,7 @@ void startUp(Platform platform)
             }
             QTest::qWait(1500);
             ms[which].push_back(shownMs);
-            rss[which].push_back(double(ProcStats::peakRssKb(w.pid())) / 1024.0);
+            rss[which].push_back(double(lydrano::bench::ProcStats::peakRssKb(w.pid())) / 1024.0);
         }
     row("start to window shown, ms", ms[1], ms[0], 0, "<= 1.0x");
     row("peak RSS after start, MiB", rss[1], rss[0], 1, "<= 1.1x");
@@ -177,21 +181,21 @@ double busyCpu(pid_t pid, const std::vector<EmulatorProcess*>& emulators, int fi
 {
     if (!QTest::qWaitFor([&] { return fetches(emulators) >= first + 20; }, 60000))
         return -1;
-    const int64_t cpu0 = ProcStats::cpuNs(pid);
+    const int64_t cpu0 = lydrano::bench::ProcStats::cpuNs(pid);
     QElapsedTimer wall;
     wall.start();
     if (!QTest::qWaitFor([&] { return fetches(emulators) >= first + 230; }, 60000))
         return -1;
-    const int64_t cpu1 = ProcStats::cpuNs(pid);
+    const int64_t cpu1 = lydrano::bench::ProcStats::cpuNs(pid);
     return double(cpu1 - cpu0) / double(wall.nsecsElapsed());
 }
 
 // Context switches per second of pid over 10 s.
 double wakeupsPerSecond(pid_t pid)
 {
-    const int64_t sw0 = ProcStats::contextSwitches(pid);
+    const int64_t sw0 = lydrano::bench::ProcStats::contextSwitches(pid);
     QTest::qWait(10000);
-    return double(ProcStats::contextSwitches(pid) - sw0) / 10.0;
+    return double(lydrano::bench::ProcStats::contextSwitches(pid) - sw0) / 10.0;
 }
 
 const QByteArray FirstInstrument = "ZENOlite K41 (Serial=0001)";
@@ -410,10 +414,10 @@ int main(int argc, char** argv)
     std::printf("%-36s %12s %12s %8s   %-10s\n", "figure (median)", "program", "floor", "ratio", "goal");
     const auto wanted = [](const char* figure) { return only.isEmpty() || only == QLatin1String(figure); };
     for (const Platform platform : {Platform::Xcb, Platform::Wayland, Platform::Offscreen}) {
-        if (!platforms.contains(QLatin1String(platformName(platform))))
+        if (!platforms.contains(QLatin1String(lydrano::bench::platformName(platform))))
             continue;
-        std::printf("== %s\n", platformHeading(platform));
-        if (!platformUsable(platform)) {
+        std::printf("== %s\n", lydrano::bench::platformHeading(platform));
+        if (!lydrano::bench::platformUsable(platform)) {
             std::printf("   (its display server does not answer: skipped)\n");
             continue;
         }

@@ -1,4 +1,4 @@
-// The program as it runs (Application::runApplication, the system backend),
+// The program as it runs (lydrano::windows::Application::runApplication, the system backend),
 // with one addition for the benchmark: commands on standard input, so that
 // the figures can be taken on any Qt platform, Wayland and offscreen
 // included, where no outside tool can click a button. Standard input is
@@ -127,8 +127,8 @@ void watchCommands()
 
 int main(int argc, char** argv)
 {
-    return Application::runApplication(argc, argv, [] {
+    return lydrano::windows::Application::runApplication(argc, argv, [] {
         watchCommands();
-        return hidplatform::createSystemBackend();
+        return lydrano::platform::createSystemBackend();
     });
 }

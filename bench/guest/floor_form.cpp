@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv)
 {
-    ProcessMemory::declineHugePages();
+    lydrano::windows::ProcessMemory::declineHugePages();
     QApplication app(argc, argv);
     FormLydranoAdresse::TLydrano form;
     QEventLoop wait;

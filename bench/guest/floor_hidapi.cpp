@@ -27,7 +27,7 @@
 
 namespace {
 
-using namespace rawread;
+using namespace lydrano::bench::RawRead;
 
 int busyLoop(hid_device* device)
 {

@@ -31,15 +31,15 @@ int main(int argc, char** argv)
     (new QLabel(QStringLiteral("Tormel7_K41/USB_ZENOliteAdress V1.02"), &window))->move(16, 16);
     window.show();
 
-    const rawread::Out data = rawread::readReport(0);
+    const lydrano::bench::RawRead::Out data = lydrano::bench::RawRead::readReport(0);
     hid_write(device, data.data(), data.size());
-    rawread::In in;
+    lydrano::bench::RawRead::In in;
     int polls = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, &app, [&] {
-        rawread::fetch(device, in);
+        lydrano::bench::RawRead::fetch(device, in);
         ++polls;
-        if (!rawread::busy(in))
+        if (!lydrano::bench::RawRead::busy(in))
             QApplication::quit();
     });
     timer.start(20);

@@ -46,7 +46,7 @@ struct Counter : QObject {
 
 int roundTrips(const QString& name, int n)
 {
-    THID_Unit unit(hidplatform::createSystemBackend());
+    THID_Unit unit(lydrano::platform::createSystemBackend());
     if (!QTest::qWaitFor([&] { return unit.MatchingDevices.contains(name); }, 30000)) {
         std::fprintf(stderr, "inprocess: %s not listed\n", qPrintable(name));
         return 1;
@@ -54,7 +54,7 @@ int roundTrips(const QString& name, int n)
     if (!unit.SelectDevice(name))
         return 1;
     Counter counter;
-    unit.OnData = TNotifyEvent(&counter, &Counter::onData);
+    unit.OnData = lydrano::hid::TNotifyEvent(&counter, &Counter::onData);
     std::vector<uint8_t> payload(1025, 0);
     unit.SendCommand(0x0120, payload, 0); // warm-up
     std::vector<double> us;
@@ -86,7 +86,7 @@ double microseconds(const std::function<void()>& step)
 
 int interleaved(const QString& name, int n)
 {
-    THID_Unit unit(hidplatform::createSystemBackend());
+    THID_Unit unit(lydrano::platform::createSystemBackend());
     if (!QTest::qWaitFor([&] { return unit.MatchingDevices.contains(name); }, 30000) || !unit.SelectDevice(name))
         return 1;
     hid_device* raw = hid_open_path(unit.CurrentDevice->path().c_str());
@@ -95,11 +95,11 @@ int interleaved(const QString& name, int n)
         return 1;
     }
     Counter counter;
-    unit.OnData = TNotifyEvent(&counter, &Counter::onData);
+    unit.OnData = lydrano::hid::TNotifyEvent(&counter, &Counter::onData);
     std::vector<uint8_t> payload(1025, 0);
-    rawread::In in;
+    lydrano::bench::RawRead::In in;
     const auto program = [&] { unit.SendCommand(0x0120, payload, 0); };
-    const auto floor = [&] { rawread::readOnce(raw, in); };
+    const auto floor = [&] { lydrano::bench::RawRead::readOnce(raw, in); };
     program(); // a warm-up read on each side
     floor();
     std::vector<double> us[2], ratios;
@@ -125,7 +125,7 @@ int interleaved(const QString& name, int n)
 
 int rebuild(int n)
 {
-    auto backend = std::make_unique<hidplatform::SimBackend>();
+    auto backend = std::make_unique<lydrano::platform::SimBackend>();
     for (int i = 0; i < n; ++i)
         backend->plug({.vendorId = 0x152A, .productId = 0x83F0, .product = QStringLiteral("ZENOlite K41"),
                        .serial = QString::number(i)});

@@ -15,7 +15,7 @@
 
 #include <variant>
 
-namespace lydrano {
+namespace lydrano::common {
 
 // The first `limit` bytes of the regular file at `path` (the whole file when
 // it is shorter), or the reason it cannot be read: "not a regular file", or
@@ -23,4 +23,4 @@ namespace lydrano {
 // whether more was there asks for one byte more than it takes.
 std::variant<QByteArray, QString> readRegularFile(const QString& path, qsizetype limit);
 
-} // namespace lydrano
+} // namespace lydrano::common

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace lydrano {
+namespace lydrano::common {
 
 // Plain Qt: the type is judged on the path before the open, which is the
 // best these classes offer; a missing file is left to the open, whose text
@@ -24,4 +24,4 @@ std::variant<QByteArray, QString> readRegularFile(const QString& path, qsizetype
     return content;
 }
 
-} // namespace lydrano
+} // namespace lydrano::common

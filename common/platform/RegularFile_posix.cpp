@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace lydrano {
+namespace lydrano::common {
 
 // The type is judged on the file that was opened, not on the path, so that
 // nothing can be swapped in between. O_NONBLOCK lets the open of a FIFO
@@ -42,4 +42,4 @@ std::variant<QByteArray, QString> readRegularFile(const QString& path, qsizetype
     return content;
 }
 
-} // namespace lydrano
+} // namespace lydrano::common

@@ -6,6 +6,10 @@
 
 #include <QString>
 
+namespace lydrano::link {
+
 // The steps that give this user access to the instruments (on Linux the udev
 // rule), or empty where there is nothing the user can do.
 QString accessFixText();
+
+} // namespace lydrano::link

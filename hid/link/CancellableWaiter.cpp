@@ -2,7 +2,7 @@
 
 #include "hid/link/MessagePump.h"
 
-namespace hidlink {
+namespace lydrano::link {
 
 namespace {
 
@@ -40,9 +40,9 @@ CancellableWaiter::~CancellableWaiter()
 
 void CancellableWaiter::waitUntil(const bool& ready) const
 {
-    MessagePump::processPending();
+    link::MessagePump::processPending();
     while (!ready && !cancelled())
-        MessagePump::msecDelay(WaitSliceMs);
+        link::MessagePump::msecDelay(WaitSliceMs);
 }
 
-} // namespace hidlink
+} // namespace lydrano::link

@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-namespace hidlink {
+namespace lydrano::link {
 
 class CancellableWaiter;
 
@@ -76,4 +76,4 @@ private:
     bool cancelled_ = false;
 };
 
-} // namespace hidlink
+} // namespace lydrano::link

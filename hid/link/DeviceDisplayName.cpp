@@ -2,6 +2,8 @@
 
 #include "common/Ansi1252.h"
 
+namespace lydrano::link {
+
 namespace {
 
 // Device texts become names as 8-bit text in the program's code page,
@@ -9,7 +11,7 @@ namespace {
 //   u"Gerät" -> u"Gerät"     u"Ω-Meter" -> u"?-Meter"
 QString toCodePageText(const QString& text)
 {
-    return Ansi1252::toUnicode(Ansi1252::fromUnicode(text));
+    return common::Ansi1252::toUnicode(common::Ansi1252::fromUnicode(text));
 }
 
 } // namespace
@@ -29,14 +31,16 @@ QString deviceDisplayName(uint16_t vendorId, uint16_t productId, const QString& 
     return name;
 }
 
-QString deviceDisplayName(const hidplatform::DeviceInfo& info)
+QString deviceDisplayName(const platform::DeviceInfo& info)
 {
     return deviceDisplayName(info.vendorId, info.productId, info.product, info.serial);
 }
 
-QString unopenedItemText(const QString& name, hidplatform::OpenFailure failure)
+QString unopenedItemText(const QString& name, platform::OpenFailure failure)
 {
     return name
-           + (failure == hidplatform::OpenFailure::AccessDenied ? QStringLiteral(" [cannot open: permission denied]")
+           + (failure == platform::OpenFailure::AccessDenied ? QStringLiteral(" [cannot open: permission denied]")
                                                                 : QStringLiteral(" [cannot open]"));
 }
+
+} // namespace lydrano::link

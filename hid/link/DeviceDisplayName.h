@@ -13,19 +13,23 @@
 
 #include <cstdint>
 
+namespace lydrano::link {
+
 // The product text when it is not empty, else "Device VID=%.4x PID=%.4x" with
 // upper-case hex digits; then " (Serial=%s)" when the serial is not empty.
 QString deviceDisplayName(uint16_t vendorId, uint16_t productId, const QString& product, const QString& serial);
 // The same, of what the backend reports of a device (path and instance unused).
-QString deviceDisplayName(const hidplatform::DeviceInfo& info);
+QString deviceDisplayName(const platform::DeviceInfo& info);
 
 // The HID tester's item for a device that is present but could not be
 // opened: its display name and a mark that says so.
 //   "Tormel7", AccessDenied -> "Tormel7 [cannot open: permission denied]"
 //   "Tormel7", Other        -> "Tormel7 [cannot open]"
-QString unopenedItemText(const QString& name, hidplatform::OpenFailure failure);
+QString unopenedItemText(const QString& name, platform::OpenFailure failure);
 
 // A 16-bit value as the names and the messages write it: at least four hex
 // digits, zero-padded, A to F in upper case.
 //   0x045B -> "045B"     0x0121 -> "0121"     0xABCD -> "ABCD"
 QString hexWord(uint16_t value);
+
+} // namespace lydrano::link

@@ -2,14 +2,14 @@
 
 #include "hid/protocol/InstrumentIds.h"
 
-namespace hidlink {
+namespace lydrano::link {
 
 bool ListedDevice::instrument() const
 {
-    return isInstrument(info.vendorId, info.productId);
+    return protocol::isInstrument(info.vendorId, info.productId);
 }
 
-hidplatform::DeviceInfo deviceInfo(const hidplatform::HidDevice& device)
+platform::DeviceInfo deviceInfo(const platform::HidDevice& device)
 {
     return {device.path(), device.vendorId(), device.productId(), device.productName(), device.serialNumber(), {}};
 }
@@ -17,8 +17,8 @@ hidplatform::DeviceInfo deviceInfo(const hidplatform::HidDevice& device)
 std::optional<ListedDevice> DeviceListing::next()
 {
     if (!handOutEnded_) {
-        if (std::unique_ptr<hidplatform::HidDevice> device = controller_.checkOutNext()) {
-            hidplatform::DeviceInfo info = deviceInfo(*device);
+        if (std::unique_ptr<platform::HidDevice> device = controller_.checkOutNext()) {
+            platform::DeviceInfo info = deviceInfo(*device);
             return ListedDevice{std::move(info), std::move(device)};
         }
         handOutEnded_ = true;
@@ -30,4 +30,4 @@ std::optional<ListedDevice> DeviceListing::next()
     return ListedDevice{std::move(refused.info), nullptr, refused.failure};
 }
 
-} // namespace hidlink
+} // namespace lydrano::link

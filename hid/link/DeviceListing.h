@@ -16,35 +16,35 @@
 #include <optional>
 #include <vector>
 
-namespace hidlink {
+namespace lydrano::link {
 
 struct ListedDevice {
     // Of the device object (instance left empty), or as the backend reported
     // the device it could not open.
-    hidplatform::DeviceInfo info;
-    std::unique_ptr<hidplatform::HidDevice> device; // null: present, not opened
-    hidplatform::OpenFailure failure = hidplatform::OpenFailure::None; // why not, when device is null
+    platform::DeviceInfo info;
+    std::unique_ptr<platform::HidDevice> device; // null: present, not opened
+    platform::OpenFailure failure = platform::OpenFailure::None; // why not, when device is null
 
     // A supported instrument (InstrumentIds), by its vendor and product ID.
     bool instrument() const;
 };
 
 // What a device object tells of itself, as a DeviceInfo without instance.
-hidplatform::DeviceInfo deviceInfo(const hidplatform::HidDevice& device);
+platform::DeviceInfo deviceInfo(const platform::HidDevice& device);
 
 class DeviceListing {
 public:
     // Walks what controller hands out from now on; it scans nothing itself.
-    explicit DeviceListing(hidplatform::HidController& controller) : controller_(controller) {}
+    explicit DeviceListing(platform::HidController& controller) : controller_(controller) {}
 
     // The next row, or none after the last.
     std::optional<ListedDevice> next();
 
 private:
-    hidplatform::HidController& controller_;
+    platform::HidController& controller_;
     bool handOutEnded_ = false;
-    std::vector<hidplatform::HidController::RefusedDevice> refused_; // taken when the hand-out ends
+    std::vector<platform::HidController::RefusedDevice> refused_; // taken when the hand-out ends
     size_t nextRefused_ = 0;
 };
 
-} // namespace hidlink
+} // namespace lydrano::link

@@ -4,19 +4,19 @@
 
 #include <utility>
 
-namespace hidlink {
+namespace lydrano::link {
 
 namespace {
 
-using hidplatform::HidDevice;
+using platform::HidDevice;
 
 // Input reports the driver keeps for each listed device, on each of its handles.
 constexpr int InputQueueLength = 128;
 
 } // namespace
 
-DeviceRegistry::DeviceRegistry(std::unique_ptr<hidplatform::Backend> backend)
-    : HidCtl(new hidplatform::HidController(std::move(backend))), controller_(HidCtl)
+DeviceRegistry::DeviceRegistry(std::unique_ptr<platform::Backend> backend)
+    : HidCtl(new platform::HidController(std::move(backend))), controller_(HidCtl)
 {
 }
 
@@ -67,7 +67,7 @@ void DeviceRegistry::rebuild()
 
 QString DeviceRegistry::DeviceDisplayName(const HidDevice& device)
 {
-    return deviceDisplayName(deviceInfo(device));
+    return link::deviceDisplayName(deviceInfo(device));
 }
 
 void DeviceRegistry::takeIn(std::unique_ptr<HidDevice> device, bool instrument)
@@ -108,8 +108,8 @@ void DeviceRegistry::setReportHandler(HidDevice::DataHandler handler)
 // the tester would otherwise hide the very device the user is looking for.
 void DeviceRegistry::listUnopened(const ListedDevice& row)
 {
-    const QString name = deviceDisplayName(row.info);
-    texts_.append(unopenedItemText(name, row.failure));
+    const QString name = link::deviceDisplayName(row.info);
+    texts_.append(link::unopenedItemText(name, row.failure));
     if (row.instrument())
         UnopenedInstruments.append({name, row.failure});
 }
@@ -119,7 +119,7 @@ void DeviceRegistry::destroyDeviceObjects()
     // Taken out of devices_ first, so that deviceAt never returns an object
     // that is going. Destroying a device object does not fail (destructors do
     // not throw), so no object can keep the others from going.
-    hidplatform::destroyDevices(std::exchange(devices_, {}));
+    platform::destroyDevices(std::exchange(devices_, {}));
 }
 
-} // namespace hidlink
+} // namespace lydrano::link

@@ -27,32 +27,32 @@
 #include <memory>
 #include <vector>
 
-namespace hidlink {
+namespace lydrano::link {
 
 // A supported instrument that is present but could not be opened: its
 // display name (as it would be listed) and why.
 struct UnopenedInstrument {
     QString name;
-    hidplatform::OpenFailure failure;
+    platform::OpenFailure failure;
     bool operator==(const UnopenedInstrument&) const = default;
 };
 
 class DeviceRegistry {
 public:
     // Creates the controller over backend; it queues its first scan.
-    explicit DeviceRegistry(std::unique_ptr<hidplatform::Backend> backend);
+    explicit DeviceRegistry(std::unique_ptr<platform::Backend> backend);
     ~DeviceRegistry(); // shutDown(), then the controller goes
     DeviceRegistry(const DeviceRegistry&) = delete;
     DeviceRegistry& operator=(const DeviceRegistry&) = delete;
 
-    hidplatform::HidController* const HidCtl;
+    platform::HidController* const HidCtl;
 
     // The display names of the listed supported instruments, in list order.
     QStringList MatchingDevices;
     // The supported instruments present that the controller could not open,
     // in list order; rebuilt with MatchingDevices.
     QList<UnopenedInstrument> UnopenedInstruments;
-    hidplatform::HidDevice* CurrentDevice = nullptr; // never owned
+    platform::HidDevice* CurrentDevice = nullptr; // never owned
 
     enum class Change {
         Skipped,     // CurrentDevice is set and plugged in: nothing changes
@@ -65,14 +65,14 @@ public:
     void rebuild();
     // The listing name of a device object (DeviceDisplayName.h), as the
     // rebuild names the rows.
-    static QString DeviceDisplayName(const hidplatform::HidDevice& device);
+    static QString DeviceDisplayName(const platform::HidDevice& device);
 
     int rowCount() const { return static_cast<int>(texts_.size()); }
     const QStringList& rowTexts() const { return texts_; }
     // The first row whose text equals name exactly, or -1.
     int rowOf(const QString& name) const { return static_cast<int>(texts_.indexOf(name)); }
     // The device object of row, or nullptr (also for an unopened device's row).
-    hidplatform::HidDevice* deviceAt(int row) const;
+    platform::HidDevice* deviceAt(int row) const;
     // Whether row is the row of a device object (the others cannot be selected).
     bool opened(int row) const { return deviceAt(row) != nullptr; }
 
@@ -91,17 +91,17 @@ public:
 
     // The data handler of the listed devices: the controller's default for
     // new device objects, and the one makeCurrent arms with.
-    void setReportHandler(hidplatform::HidDevice::DataHandler handler);
+    void setReportHandler(platform::HidDevice::DataHandler handler);
 
 private:
     void destroyDeviceObjects();
-    void takeIn(std::unique_ptr<hidplatform::HidDevice> device, bool instrument);
+    void takeIn(std::unique_ptr<platform::HidDevice> device, bool instrument);
     void listUnopened(const ListedDevice& row);
 
-    std::unique_ptr<hidplatform::HidController> controller_;
-    std::vector<std::unique_ptr<hidplatform::HidDevice>> devices_; // rows 0 .. size-1
+    std::unique_ptr<platform::HidController> controller_;
+    std::vector<std::unique_ptr<platform::HidDevice>> devices_; // rows 0 .. size-1
     QStringList texts_;                                            // every row
-    hidplatform::HidDevice::DataHandler handler_;
+    platform::HidDevice::DataHandler handler_;
 };
 
-} // namespace hidlink
+} // namespace lydrano::link

@@ -9,12 +9,12 @@
 #include <array>
 #include <optional>
 
-namespace hidlink {
+namespace lydrano::link {
 
 namespace {
 
-using namespace hidprotocol;
-using hidplatform::HidDevice;
+using namespace protocol;
+using platform::HidDevice;
 
 constexpr int PollAttempts = 300;
 constexpr uint16_t PollPauseMs = 20;
@@ -148,7 +148,7 @@ private:
             return Failure::NoDevice;
         try {
             if (!exclusive_.holds(*device)) {
-                std::optional<hidplatform::ExclusiveUse> use = device->useExclusively();
+                std::optional<platform::ExclusiveUse> use = device->useExclusively();
                 if (!use)
                     return Failure::InUse;
                 exclusive_ = std::move(*use);
@@ -293,7 +293,7 @@ private:
     Answer::Kind kind_ = Answer::Kind::Data;
     uint16_t echo_ = 0;
     Phase phase_ = Phase::BeforeSend;
-    hidplatform::ExclusiveUse exclusive_; // released when the run ends
+    platform::ExclusiveUse exclusive_; // released when the run ends
 };
 
 } // namespace
@@ -320,4 +320,4 @@ int32_t writeAnswerFrame(const Answer& answer, std::span<uint8_t> frame)
     return buildDataFrame(frame, answer.echo, std::span<const uint8_t>(answer.bytes).first(answer.bytes.size() / 2 * 2));
 }
 
-} // namespace hidlink
+} // namespace lydrano::link

@@ -61,9 +61,9 @@
 #include <variant>
 #include <vector>
 
-namespace hidplatform { class HidDevice; }
+namespace lydrano::platform { class HidDevice; }
 
-namespace hidlink {
+namespace lydrano::link {
 
 // Why an exchange delivers no answer.
 enum class Failure : uint8_t {
@@ -124,7 +124,7 @@ class CommandExchange {
 public:
     // device: the caller's pointer to the device to talk to (nullptr: none),
     // which must outlive the exchange; handlers run in a pause may change it.
-    CommandExchange(hidplatform::HidDevice* const& device, Waiter& waiter) : device_(device), waiter_(waiter) {}
+    CommandExchange(platform::HidDevice* const& device, Waiter& waiter) : device_(device), waiter_(waiter) {}
 
     // Runs one exchange of command with the first 2 x words bytes of payload
     // (copied at the call: a pause may change the caller's buffer).
@@ -132,8 +132,8 @@ public:
 
 
 private:
-    hidplatform::HidDevice* const& device_;
+    platform::HidDevice* const& device_;
     Waiter& waiter_;
 };
 
-} // namespace hidlink
+} // namespace lydrano::link

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <vector>
 
-namespace MessagePump {
+namespace lydrano::link::MessagePump {
 
 namespace {
 
@@ -102,4 +102,4 @@ void msecDelay(uint16_t ms)
     while (!w.takeFired(forget.id));
 }
 
-} // namespace MessagePump
+} // namespace lydrano::link::MessagePump

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace MessagePump {
+namespace lydrano::link::MessagePump {
 
 // One pass of the message pump: handles every queued event and returns.
 void processPending();
@@ -34,4 +34,4 @@ public:
 // every msecDelay call that may reach it, on any thread.
 Clock* setClock(Clock* clock);
 
-} // namespace MessagePump
+} // namespace lydrano::link::MessagePump

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace udevaccess {
+namespace lydrano::link::UdevAccess {
 
 namespace {
 
@@ -93,4 +93,4 @@ QString accessText(const RuleSetup& setup)
            installCommands(QStringLiteral("build/packaging/linux/") + RuleName);
 }
 
-} // namespace udevaccess
+} // namespace lydrano::link::UdevAccess

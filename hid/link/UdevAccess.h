@@ -12,7 +12,7 @@
 
 #include <functional>
 
-namespace udevaccess {
+namespace lydrano::link::UdevAccess {
 
 // The rule's file name, the same in every folder.
 inline const QString RuleName = QStringLiteral("60-lydrano-instruments.rules");
@@ -40,4 +40,4 @@ RuleSetup findRule(const QString& programPath, const FileExists& exists);
 // The steps that give this user access to the instruments, for setup.
 QString accessText(const RuleSetup& setup);
 
-} // namespace udevaccess
+} // namespace lydrano::link::UdevAccess

@@ -3,7 +3,7 @@
 // stop it. The exchange pauses 20 ms after every busy answer; what a pause
 // is belongs to the caller:
 //
-//   * PumpWaiter, the program's: MessagePump::msecDelay, so that every
+//   * PumpWaiter, the program's: lydrano::link::MessagePump::msecDelay, so that every
 //     handler of both windows runs in the pause (Cancel, close, list clicks,
 //     device changes, report hand-overs, even a nested exchange), plus an
 //     optional stop query (lydrano-address's Ctrl+C). The main window's read
@@ -19,7 +19,7 @@
 #include <functional>
 #include <utility>
 
-namespace hidlink {
+namespace lydrano::link {
 
 class Waiter {
 public:
@@ -56,7 +56,7 @@ public:
     {
     }
 
-    void pause(uint16_t ms) override { MessagePump::msecDelay(ms); }
+    void pause(uint16_t ms) override { link::MessagePump::msecDelay(ms); }
     bool stopRequested() override { return stop_ && stop_(); }
     void sendingDataReports(bool underWay) override
     {
@@ -69,4 +69,4 @@ private:
     SendingListener sending_;
 };
 
-} // namespace hidlink
+} // namespace lydrano::link

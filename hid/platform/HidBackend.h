@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 // One HID device (one interface/collection) that is present right now.
 struct DeviceInfo {
@@ -155,4 +155,4 @@ public:
 // devices.
 std::unique_ptr<Backend> createSystemBackend();
 
-} // namespace hidplatform
+} // namespace lydrano::platform

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_set>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 // One device the controller has seen at its scans. Shared between the
 // controller's list (while the device is present) and the device object
@@ -373,4 +373,4 @@ void HidController::giveBack(HidDevice* device)
     // else: the entry is no longer listed and goes with the last reference
 }
 
-} // namespace hidplatform
+} // namespace lydrano::platform

@@ -51,7 +51,7 @@
 #include <span>
 #include <vector>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 class HidController;
 class HidDevice;
@@ -210,4 +210,4 @@ private:
     bool changeReportedMeanwhile_ = false;
 };
 
-} // namespace hidplatform
+} // namespace lydrano::platform

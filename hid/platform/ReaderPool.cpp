@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-namespace hidplatform::ReaderPool {
+namespace lydrano::platform::ReaderPool {
 
 namespace {
 
@@ -85,4 +85,4 @@ int threads()
     return int(p.threads.size());
 }
 
-} // namespace hidplatform::ReaderPool
+} // namespace lydrano::platform::ReaderPool

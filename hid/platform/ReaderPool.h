@@ -12,7 +12,7 @@
 
 #include <functional>
 
-namespace hidplatform::ReaderPool {
+namespace lydrano::platform::ReaderPool {
 
 // Runs job on a parked thread, or on a new one when none is parked. The
 // caller waits for the job's end by its own means.
@@ -21,4 +21,4 @@ void run(std::function<void()> job);
 // Threads the pool holds now, running a job or parked (for tests).
 int threads();
 
-} // namespace hidplatform::ReaderPool
+} // namespace lydrano::platform::ReaderPool

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 struct ReaderThread::HandOver {
     std::mutex mutex;
@@ -189,4 +189,4 @@ bool ReaderThread::handOver(QObject* context, const std::shared_ptr<HandOver>& s
     return true;
 }
 
-} // namespace hidplatform
+} // namespace lydrano::platform

@@ -51,7 +51,7 @@
 #include <memory>
 #include <mutex>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 class ReaderThread {
 public:
@@ -102,4 +102,4 @@ private:
     bool stopRequested_ = false;
 };
 
-} // namespace hidplatform
+} // namespace lydrano::platform

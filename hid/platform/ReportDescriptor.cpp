@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 namespace {
 
@@ -140,4 +140,4 @@ ReportDescriptorSummary parseReportDescriptor(std::span<const uint8_t> descripto
     return {bytes > 0 ? bytes + 1 : 0, parser.usesReportIds, true};
 }
 
-} // namespace hidplatform
+} // namespace lydrano::platform

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <span>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 struct ReportDescriptorSummary {
     // Bytes of the largest output report, report ID byte included (also for
@@ -38,4 +38,4 @@ struct ReportDescriptorSummary {
 // Parses a report descriptor. Never reads outside `descriptor`.
 ReportDescriptorSummary parseReportDescriptor(std::span<const uint8_t> descriptor);
 
-} // namespace hidplatform
+} // namespace lydrano::platform

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace hidprotocol {
+namespace lydrano::protocol {
 
 inline constexpr uint16_t CMD_READ_ADDRESS = 0x0120;  // answer: the 125-byte address block
 inline constexpr uint16_t CMD_WRITE_ADDRESS = 0x0121; // request: the 125-byte address block
@@ -15,4 +15,4 @@ inline constexpr uint16_t CMD_MEASUREMENT = 0x0107;   // answer: turned into a m
 // slots of 25 bytes, carried as 63 words (the last byte 0).
 inline constexpr size_t AddressBlockSize = 125;
 
-} // namespace hidprotocol
+} // namespace lydrano::protocol

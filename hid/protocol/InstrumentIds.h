@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+namespace lydrano::protocol {
+
 struct InstrumentId {
     uint16_t vendorId;
     uint16_t productId;
@@ -25,3 +27,5 @@ constexpr bool isInstrument(uint16_t vendorId, uint16_t productId)
         return id.vendorId == vendorId && id.productId == productId;
     });
 }
+
+} // namespace lydrano::protocol

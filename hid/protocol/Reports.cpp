@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace hidprotocol {
+namespace lydrano::protocol {
 
 int wordsPerReport(int outLen)
 {
@@ -118,4 +118,4 @@ bool answerContinues(uint8_t total, size_t count)
     return total == MoreReportsFollow || 2 * size_t{total} > count;
 }
 
-} // namespace hidprotocol
+} // namespace lydrano::protocol

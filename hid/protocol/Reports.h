@@ -35,7 +35,7 @@
 #include <cstdint>
 #include <span>
 
-namespace hidprotocol {
+namespace lydrano::protocol {
 
 inline constexpr size_t InputReportSize = 64;
 inline constexpr size_t InputReportHeader = 5;     // report bytes 0..4 before the words
@@ -170,4 +170,4 @@ int appendReportPayload(std::span<const uint8_t> data, std::span<uint8_t> buffer
 // 2 x T > count, or T is 255.
 bool answerContinues(uint8_t total, size_t count);
 
-} // namespace hidprotocol
+} // namespace lydrano::protocol

@@ -5,7 +5,7 @@
 #include <array>
 #include <numeric>
 
-namespace hidprotocol {
+namespace lydrano::protocol {
 
 namespace {
 
@@ -72,4 +72,4 @@ FrameCheck checkFrame(std::span<const uint8_t, FrameCopySize> copy)
     return check;
 }
 
-} // namespace hidprotocol
+} // namespace lydrano::protocol

@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <span>
 
-namespace hidprotocol {
+namespace lydrano::protocol {
 
 inline constexpr size_t FrameCopySize = 1025; // the windows' copy: indices 0..1024
 
@@ -72,4 +72,4 @@ struct FrameCheck {
 //   05 04 03 02 ...    -> invalid (N = 770), command 0x0504
 FrameCheck checkFrame(std::span<const uint8_t, FrameCopySize> copy);
 
-} // namespace hidprotocol
+} // namespace lydrano::protocol

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace hidprotocol {
+namespace lydrano::protocol {
 
 inline void putWord(std::span<uint8_t> out, size_t at, uint16_t value)
 {
@@ -19,4 +19,4 @@ inline uint16_t wordAt(std::span<const uint8_t> in, size_t at)
     return static_cast<uint16_t>(in[at] << 8 | in[at + 1]);
 }
 
-} // namespace hidprotocol
+} // namespace lydrano::protocol

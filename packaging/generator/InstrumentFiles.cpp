@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace instrumentfiles {
+namespace lydrano::packaging::InstrumentFiles {
 
 namespace {
 
@@ -56,7 +56,7 @@ std::string hidIdPrefix(uint16_t vendorId, uint16_t productId)
 std::string udevRuleLines()
 {
     std::string out;
-    for (const InstrumentId& id : InstrumentIds)
+    for (const protocol::InstrumentId& id : protocol::InstrumentIds)
         out += "SUBSYSTEM==\"hidraw\", KERNELS==\"" + hidIdPrefix(id.vendorId, id.productId) +
                ".*\", TAG+=\"uaccess\"\n";
     return out;
@@ -65,7 +65,7 @@ std::string udevRuleLines()
 std::string modaliasLines(std::string_view indent)
 {
     std::string out;
-    for (const InstrumentId& id : InstrumentIds)
+    for (const protocol::InstrumentId& id : protocol::InstrumentIds)
         out += std::string(indent) + "<modalias>usb:v" + hex4(id.vendorId) + "p" + hex4(id.productId) +
                "d*</modalias>\n";
     return out;
@@ -74,7 +74,7 @@ std::string modaliasLines(std::string_view indent)
 std::string hidIds()
 {
     std::string out;
-    for (const InstrumentId& id : InstrumentIds)
+    for (const protocol::InstrumentId& id : protocol::InstrumentIds)
         out += (out.empty() ? "" : " ") + hidIdPrefix(id.vendorId, id.productId);
     return out;
 }
@@ -89,4 +89,4 @@ std::string expand(std::string_view templateText, const Definitions& definitions
     return text;
 }
 
-} // namespace instrumentfiles
+} // namespace lydrano::packaging::InstrumentFiles

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace instrumentfiles {
+namespace lydrano::packaging::InstrumentFiles {
 
 // The kernel's name of a USB HID device starts with bus, vendor and product in
 // upper-case hex, e.g. "0003:152A:83F0" of "0003:152A:83F0.0004". uhid devices
@@ -44,4 +44,4 @@ using Definitions = std::vector<std::pair<std::string, std::string>>;
 // The template with every placeholder replaced.
 std::string expand(std::string_view templateText, const Definitions& definitions = {});
 
-} // namespace instrumentfiles
+} // namespace lydrano::packaging::InstrumentFiles

@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv)
 {
-    instrumentfiles::Definitions definitions;
+    lydrano::packaging::InstrumentFiles::Definitions definitions;
     int n = 1;
     for (; n < argc && std::string_view(argv[n]).starts_with("-D"); ++n) {
         const std::string_view definition = std::string_view(argv[n]).substr(2);
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
         text << in.rdbuf();
     }
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out << instrumentfiles::expand(text.str(), definitions);
+    out << lydrano::packaging::InstrumentFiles::expand(text.str(), definitions);
     out.close();
     if (!out) {
         std::cerr << "lydrano-instrument-files: cannot write " << output << "\n";

@@ -6,9 +6,9 @@
 
 #include <QTest>
 
-using namespace instrumentfiles;
+using namespace lydrano::packaging::InstrumentFiles;
 
-Q_DECLARE_METATYPE(instrumentfiles::Definitions)
+Q_DECLARE_METATYPE(lydrano::packaging::InstrumentFiles::Definitions)
 
 namespace {
 
@@ -52,12 +52,12 @@ void TestInstrumentFiles::oneLinePerInstrument()
     const QStringList rules = linesOf(udevRuleLines());
     const QStringList modaliases = linesOf(modaliasLines("    "));
     const QStringList ids = QString::fromStdString(hidIds()).split(u' ');
-    QCOMPARE(rules.size(), qsizetype(InstrumentIds.size()));
-    QCOMPARE(modaliases.size(), qsizetype(InstrumentIds.size()));
-    QCOMPARE(ids.size(), qsizetype(InstrumentIds.size()));
-    for (size_t n = 0; n < InstrumentIds.size(); ++n) {
-        const char* const v = InstrumentIds[n].vendorId == 0x045B ? "045B" : "152A";
-        const QString product = QString::asprintf("%04X", InstrumentIds[n].productId);
+    QCOMPARE(rules.size(), qsizetype(lydrano::protocol::InstrumentIds.size()));
+    QCOMPARE(modaliases.size(), qsizetype(lydrano::protocol::InstrumentIds.size()));
+    QCOMPARE(ids.size(), qsizetype(lydrano::protocol::InstrumentIds.size()));
+    for (size_t n = 0; n < lydrano::protocol::InstrumentIds.size(); ++n) {
+        const char* const v = lydrano::protocol::InstrumentIds[n].vendorId == 0x045B ? "045B" : "152A";
+        const QString product = QString::asprintf("%04X", lydrano::protocol::InstrumentIds[n].productId);
         QCOMPARE(rules[n], QStringLiteral("SUBSYSTEM==\"hidraw\", KERNELS==\"0003:%1:%2.*\", TAG+=\"uaccess\"")
                                .arg(QLatin1String(v), product));
         QCOMPARE(modaliases[n], QStringLiteral("    <modalias>usb:v%1p%2d*</modalias>").arg(QLatin1String(v), product));
@@ -96,7 +96,7 @@ void TestInstrumentFiles::expand()
     QFETCH(QString, templateText);
     QFETCH(QString, expected);
     QFETCH(Definitions, definitions);
-    QCOMPARE(QString::fromStdString(instrumentfiles::expand(templateText.toStdString(), definitions)), expected);
+    QCOMPARE(QString::fromStdString(lydrano::packaging::InstrumentFiles::expand(templateText.toStdString(), definitions)), expected);
 }
 
 QTEST_APPLESS_MAIN(TestInstrumentFiles)

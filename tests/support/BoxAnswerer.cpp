@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QPointer>
 
+namespace lydrano::testing {
+
 BoxAnswerer::BoxAnswerer()
 {
     timer_.setInterval(5);
@@ -41,3 +43,5 @@ void BoxAnswerer::scan()
             box->buttons().first()->click();
     }
 }
+
+} // namespace lydrano::testing

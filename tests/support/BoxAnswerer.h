@@ -16,6 +16,8 @@
 
 #include <functional>
 
+namespace lydrano::testing {
+
 class BoxAnswerer : public QObject {
 public:
     struct Box {
@@ -43,3 +45,5 @@ private:
     QTimer timer_;
     QList<Box> boxes_;
 };
+
+} // namespace lydrano::testing

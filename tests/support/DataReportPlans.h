@@ -6,7 +6,10 @@
 
 #include <vector>
 
-namespace hidprotocol {
+namespace lydrano::testing {
+
+using protocol::DataReportPlan;
+using protocol::DataReportPlanner;
 
 // Every plan DataReportPlanner(words, w) gives, in order; empty when W is not
 // usable.
@@ -22,4 +25,4 @@ inline std::vector<DataReportPlan> planDataReports(uint16_t words, int w)
     return plans;
 }
 
-} // namespace hidprotocol
+} // namespace lydrano::testing

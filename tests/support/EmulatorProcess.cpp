@@ -10,6 +10,8 @@
 #error "UHID_INSTRUMENT (path of uhid-instrument) must be defined by the build"
 #endif
 
+namespace lydrano::testing {
+
 QString emulatorPath()
 {
     return QStringLiteral(UHID_INSTRUMENT);
@@ -164,3 +166,5 @@ QString guestMissing()
         return QStringLiteral("no emulator at ") + emulatorPath();
     return {};
 }
+
+} // namespace lydrano::testing

@@ -21,6 +21,8 @@
 
 #include <initializer_list>
 
+namespace lydrano::testing {
+
 class EmulatorProcess {
 public:
     // args: uhid-instrument options (see its --help); the log, the control
@@ -89,3 +91,5 @@ QString startUsable(std::initializer_list<EmulatorProcess*> emulators);
         const QString why_ = startUsable({__VA_ARGS__}); \
         QVERIFY2(why_.isEmpty(), qPrintable(why_)); \
     } while (false)
+
+} // namespace lydrano::testing

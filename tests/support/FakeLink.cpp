@@ -8,6 +8,8 @@
 #include <chrono>
 #include <condition_variable>
 
+namespace lydrano::testing {
+
 struct FakeLink::Sync {
     std::mutex mutex;
     std::condition_variable changed;
@@ -18,12 +20,12 @@ struct FakeLink::Sync {
 namespace {
 
 // A worker's link: the same instruments, through the link that made it.
-class WorkerLink : public AddressLink {
+class WorkerLink : public address_tool::AddressLink {
 public:
     explicit WorkerLink(FakeLink& owner) : owner_(owner) {}
-    std::vector<InstrumentEntry> list() override { return owner_.list(); }
-    ReadResult read(const InstrumentEntry& instrument) override { return owner_.read(instrument); }
-    WriteResult write(const InstrumentEntry& instrument, const WritePayload& payload) override
+    std::vector<address_tool::InstrumentEntry> list() override { return owner_.list(); }
+    address_tool::ReadResult read(const address_tool::InstrumentEntry& instrument) override { return owner_.read(instrument); }
+    address_tool::WriteResult write(const address_tool::InstrumentEntry& instrument, const address_tool::WritePayload& payload) override
     {
         return owner_.write(instrument, payload);
     }
@@ -32,7 +34,7 @@ private:
     FakeLink& owner_;
 };
 
-QString shortNode(const InstrumentEntry& instrument)
+QString shortNode(const address_tool::InstrumentEntry& instrument)
 {
     return instrument.node.section(u'/', -1);
 }
@@ -43,7 +45,7 @@ FakeLink::FakeLink() : sync_(std::make_unique<Sync>()) {}
 FakeLink::~FakeLink() = default;
 FakeLink::FakeLink(FakeLink&&) noexcept = default;
 
-AddressLink::Workers FakeLink::workers() const
+address_tool::AddressLink::Workers FakeLink::workers() const
 {
     if (workersAtOnce == 0)
         return {};
@@ -51,10 +53,10 @@ AddressLink::Workers FakeLink::workers() const
     return {[self] { return std::make_unique<WorkerLink>(*self); }, workersAtOnce};
 }
 
-std::vector<InstrumentEntry> FakeLink::list()
+std::vector<address_tool::InstrumentEntry> FakeLink::list()
 {
     const std::lock_guard lock(sync_->mutex);
-    std::vector<InstrumentEntry> out;
+    std::vector<address_tool::InstrumentEntry> out;
     for (const FakeInstrument& i : instruments)
         out.push_back(i.entry);
     return out;
@@ -92,19 +94,19 @@ bool FakeLink::await(std::unique_lock<std::mutex>& lock, const QString& event)
     return sync_->changed.wait_for(lock, std::chrono::seconds(10), [&] { return sync_->events.contains(event); });
 }
 
-ReadResult FakeLink::read(const InstrumentEntry& instrument)
+address_tool::ReadResult FakeLink::read(const address_tool::InstrumentEntry& instrument)
 {
     const std::lock_guard lock(sync_->mutex);
     FakeInstrument& i = at(instrument.node);
     ++i.reads;
     if (sync_->stop)
-        return {LinkStatus::Stopped, QStringLiteral("stopped"), {}};
+        return {address_tool::LinkStatus::Stopped, QStringLiteral("stopped"), {}};
     if (i.faults.contains(QLatin1String("link-refuses")))
-        return {LinkStatus::AccessRefused, QStringLiteral("permission denied"), {}};
+        return {address_tool::LinkStatus::AccessRefused, QStringLiteral("permission denied"), {}};
     if (i.faults.contains(QLatin1String("read-fails")))
-        return {LinkStatus::Failed, QStringLiteral("no answer after 300 polls"), {}};
-    const uint16_t command = i.faults.contains(QLatin1String("wrong-answer")) ? hidprotocol::CMD_WRITE_ADDRESS
-                                                                               : hidprotocol::CMD_READ_ADDRESS;
+        return {address_tool::LinkStatus::Failed, QStringLiteral("no answer after 300 polls"), {}};
+    const uint16_t command = i.faults.contains(QLatin1String("wrong-answer")) ? protocol::CMD_WRITE_ADDRESS
+                                                                               : protocol::CMD_READ_ADDRESS;
     std::vector<uint8_t> frame{uint8_t(command >> 8), uint8_t(command), 0, 63};
     frame.insert(frame.end(), i.stored.begin(), i.stored.end());
     frame.push_back(0);
@@ -113,16 +115,16 @@ ReadResult FakeLink::read(const InstrumentEntry& instrument)
         sum += b;
     frame.push_back(uint8_t(sum >> 8));
     frame.push_back(uint8_t(sum));
-    return {LinkStatus::Ok, {}, frame};
+    return {address_tool::LinkStatus::Ok, {}, frame};
 }
 
-WriteResult FakeLink::write(const InstrumentEntry& instrument, const WritePayload& payload)
+address_tool::WriteResult FakeLink::write(const address_tool::InstrumentEntry& instrument, const address_tool::WritePayload& payload)
 {
     std::unique_lock lock(sync_->mutex);
     FakeInstrument& i = at(instrument.node);
     ++i.writes;
     if (sync_->stop)
-        return {LinkStatus::Stopped, QStringLiteral("stopped"), WriteReach::Nothing};
+        return {address_tool::LinkStatus::Stopped, QStringLiteral("stopped"), address_tool::WriteReach::Nothing};
     const QString node = shortNode(instrument);
     sync_->events.append(QStringLiteral("write ") + node);
     sync_->changed.notify_all();
@@ -135,31 +137,31 @@ WriteResult FakeLink::write(const InstrumentEntry& instrument, const WritePayloa
             await(lock, f.section(u'=', 1));
     }
     if (i.faults.contains(QLatin1String("link-refuses")))
-        return {LinkStatus::AccessRefused, QStringLiteral("permission denied")};
+        return {address_tool::LinkStatus::AccessRefused, QStringLiteral("permission denied")};
     if (i.faults.contains(QLatin1String("write-fails")))
-        return {LinkStatus::Failed, QStringLiteral("the instrument answered FF FF")};
+        return {address_tool::LinkStatus::Failed, QStringLiteral("the instrument answered FF FF")};
     std::copy_n(payload.begin(), i.stored.size(), i.stored.begin());
     if (i.faults.contains(QLatin1String("garbles")))
         i.stored[1] ^= 0x20;
     if (i.faults.contains(QLatin1String("drops-mark-3"))) {
-        const auto slot = i.stored.begin() + 2 * AddressBlock::SlotSize;
-        std::copy(slot + 1, slot + AddressBlock::SlotSize, slot);
+        const auto slot = i.stored.begin() + 2 * address::AddressBlock::SlotSize;
+        std::copy(slot + 1, slot + address::AddressBlock::SlotSize, slot);
     }
     if (i.faults.contains(QLatin1String("raises-stop"))) {
         sync_->stop = true;
         sync_->events.append(QStringLiteral("stop"));
-        return {LinkStatus::Stopped, QStringLiteral("stopped"), WriteReach::All};
+        return {address_tool::LinkStatus::Stopped, QStringLiteral("stopped"), address_tool::WriteReach::All};
     }
-    return {LinkStatus::Ok, {}};
+    return {address_tool::LinkStatus::Ok, {}};
 }
 
-std::array<uint8_t, AddressBlock::BlockSize> blockOf(const AddrLineTexts& lines)
+std::array<uint8_t, address::AddressBlock::BlockSize> blockOf(const AddrLineTexts& lines)
 {
     AddrLineSet set;
     for (int n = 0; n < AddrLineCount; ++n)
         set[size_t(n)] = lines[size_t(n)];
-    const auto payload = AddressBlock::encode(set);
-    std::array<uint8_t, AddressBlock::BlockSize> block{};
+    const auto payload = address::AddressBlock::encode(set);
+    std::array<uint8_t, address::AddressBlock::BlockSize> block{};
     std::copy_n(payload.begin(), block.size(), block.begin());
     return block;
 }
@@ -199,3 +201,5 @@ FakeLink makeRig(const QString& name, const QStringList& faults)
     }
     return link;
 }
+
+} // namespace lydrano::testing

@@ -10,9 +10,11 @@
 #include <mutex>
 #include <vector>
 
+namespace lydrano::testing {
+
 struct FakeInstrument {
-    InstrumentEntry entry;
-    std::array<uint8_t, AddressBlock::BlockSize> stored{};
+    address_tool::InstrumentEntry entry;
+    std::array<uint8_t, address::AddressBlock::BlockSize> stored{};
     // Faults, by name: "no-access" (listed as not accessible), "link-refuses"
     // (read and write answer AccessRefused), "read-fails", "write-fails",
     // "garbles" (stores one byte of line 1 wrong), "drops-mark-3" (stores
@@ -32,7 +34,7 @@ struct FakeInstrument {
 // (workers()) at once: the instruments and events are guarded. Once the
 // stop came, every read and write that starts answers Stopped with nothing
 // sent, as the device link does.
-class FakeLink : public AddressLink {
+class FakeLink : public address_tool::AddressLink {
 public:
     FakeLink();
     ~FakeLink() override;
@@ -41,9 +43,9 @@ public:
     std::vector<FakeInstrument> instruments;
     size_t workersAtOnce = 8; // 0: no worker links
 
-    std::vector<InstrumentEntry> list() override;
-    ReadResult read(const InstrumentEntry& instrument) override;
-    WriteResult write(const InstrumentEntry& instrument, const WritePayload& payload) override;
+    std::vector<address_tool::InstrumentEntry> list() override;
+    address_tool::ReadResult read(const address_tool::InstrumentEntry& instrument) override;
+    address_tool::WriteResult write(const address_tool::InstrumentEntry& instrument, const address_tool::WritePayload& payload) override;
     Workers workers() const override;
 
     FakeInstrument& at(const QString& node);
@@ -64,4 +66,6 @@ private:
 FakeLink makeRig(const QString& name, const QStringList& faults = {});
 
 // Stores five lines (bytes) in a block as an instrument holds them.
-std::array<uint8_t, AddressBlock::BlockSize> blockOf(const AddrLineTexts& lines);
+std::array<uint8_t, address::AddressBlock::BlockSize> blockOf(const AddrLineTexts& lines);
+
+} // namespace lydrano::testing

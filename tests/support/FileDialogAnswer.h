@@ -8,7 +8,7 @@
 
 #include <QString>
 
-namespace FileDialogAnswer {
+namespace lydrano::testing::FileDialogAnswer {
 
 // Whether a file dialog is open now and ready to be answered.
 bool shown();
@@ -18,4 +18,4 @@ bool shown();
 // dialog is open.
 bool answer(const QString& name);
 
-} // namespace FileDialogAnswer
+} // namespace lydrano::testing::FileDialogAnswer

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 
-namespace FileDialogAnswer {
+namespace lydrano::testing::FileDialogAnswer {
 
 namespace {
 
@@ -33,4 +33,4 @@ bool answer(const QString& name)
     return true;
 }
 
-} // namespace FileDialogAnswer
+} // namespace lydrano::testing::FileDialogAnswer

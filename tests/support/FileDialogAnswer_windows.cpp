@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-namespace FileDialogAnswer {
+namespace lydrano::testing::FileDialogAnswer {
 
 namespace {
 
@@ -58,4 +58,4 @@ bool answer(const QString& name)
     return PostMessageW(dialog, WM_COMMAND, IDOK, 0);
 }
 
-} // namespace FileDialogAnswer
+} // namespace lydrano::testing::FileDialogAnswer

@@ -16,6 +16,8 @@
 
 #include <csignal>
 
+namespace lydrano::testing {
+
 class FileSizeLimit {
 public:
     static constexpr bool supported = true;
@@ -47,6 +49,8 @@ private:
 
 #else
 
+namespace lydrano::testing {
+
 class FileSizeLimit {
 public:
     static constexpr bool supported = false;
@@ -55,3 +59,5 @@ public:
 };
 
 #endif
+
+} // namespace lydrano::testing

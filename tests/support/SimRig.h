@@ -14,7 +14,13 @@
 #include <thread>
 #include <vector>
 
-namespace hidplatform {
+namespace lydrano::testing {
+
+using platform::HidController;
+using platform::HidDevice;
+using platform::SimBackend;
+using platform::SimDevice;
+using platform::SimDeviceDescription;
 
 using Devices = std::vector<std::unique_ptr<HidDevice>>;
 
@@ -33,11 +39,11 @@ struct SimRig {
 
     std::shared_ptr<SimDevice> plug(const QString& product, size_t position = size_t(-1))
     {
-        SimDeviceSpec spec;
-        spec.vendorId = 0x152A;
-        spec.productId = 0x83F0;
-        spec.product = product;
-        return sim->plug(spec, position);
+        SimDeviceDescription description;
+        description.vendorId = 0x152A;
+        description.productId = 0x83F0;
+        description.product = product;
+        return sim->plug(description, position);
     }
 };
 
@@ -81,4 +87,4 @@ inline QStringList products(const Devices& devices)
     return names;
 }
 
-} // namespace hidplatform
+} // namespace lydrano::testing

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <mutex>
 
-namespace MessagePump {
+namespace lydrano::testing {
+
+using namespace link::MessagePump;
 
 namespace {
 
@@ -49,4 +51,4 @@ uint64_t VirtualTime::elapsedMs() const
     return nowMs - start_;
 }
 
-} // namespace MessagePump
+} // namespace lydrano::testing

@@ -3,10 +3,10 @@
 // instead of waiting them, so that a test of 300 busy polls or of the
 // start-up wait takes no real time.
 //
-//   * MessagePump::VirtualTime, the pump's clock (MessagePump::setClock):
+//   * lydrano::testing::VirtualTime, the pump's clock (lydrano::link::MessagePump::setClock):
 //     while one lives, every msecDelay(ms), on any thread, makes one pass of
 //     the pump and counts ms.
-//   * hidlink::VirtualClock, an exchange's waiter: each pause makes one pass
+//   * lydrano::testing::VirtualClock, an exchange's waiter: each pause makes one pass
 //     of the pump and counts its milliseconds, and the pauses.
 
 #include "hid/link/MessagePump.h"
@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-namespace MessagePump {
+namespace lydrano::testing {
 
 // Objects nest and need not end in the order they were made: time is
 // virtual while any lives, and every one counts all the time that passed
@@ -34,17 +34,17 @@ private:
     uint64_t start_;
 };
 
-} // namespace MessagePump
+} // namespace lydrano::testing
 
-namespace hidlink {
+namespace lydrano::testing {
 
 // Time that passes only when the exchange pauses: each pause handles the
 // pending events once and adds its milliseconds to elapsedMs().
-class VirtualClock : public Waiter {
+class VirtualClock : public link::Waiter {
 public:
     void pause(uint16_t ms) override
     {
-        MessagePump::processPending();
+        link::MessagePump::processPending();
         elapsedMs_ += ms;
         ++pauses_;
     }
@@ -57,4 +57,4 @@ private:
     int pauses_ = 0;
 };
 
-} // namespace hidlink
+} // namespace lydrano::testing

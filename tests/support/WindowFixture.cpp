@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QTest>
 
+namespace lydrano::testing {
+
 namespace {
 
 constexpr int ModalBoundMs = 20000;
@@ -53,7 +55,7 @@ WindowFixture::WindowFixture(Time time)
 
 WindowFixture::~WindowFixture()
 {
-    Application::destroyWindows();
+    windows::Application::destroyWindows();
     instruments_.clear();
     FormLydranoAdresse::resetUnitState();
 }
@@ -62,7 +64,7 @@ bool WindowFixture::start(const QStringList& products)
 {
     return start(
         [&] {
-            auto backend = std::make_unique<hidplatform::SimBackend>();
+            auto backend = std::make_unique<platform::SimBackend>();
             for (const QString& product : products)
                 instruments_.push_back(instrument::SimInstrument::plug(
                     *backend, {.vendorId = 0x152A, .productId = 0x83F0, .product = product}));
@@ -71,9 +73,9 @@ bool WindowFixture::start(const QStringList& products)
         int(products.size()));
 }
 
-bool WindowFixture::start(const std::function<std::unique_ptr<hidplatform::SimBackend>()>& makeBackend, int listed)
+bool WindowFixture::start(const std::function<std::unique_ptr<platform::SimBackend>()>& makeBackend, int listed)
 {
-    Application::createWindows([&]() -> std::unique_ptr<hidplatform::Backend> {
+    windows::Application::createWindows([&]() -> std::unique_ptr<platform::Backend> {
         auto backend = makeBackend();
         backend_ = backend.get();
         return backend;
@@ -124,3 +126,5 @@ void whenever(std::function<bool()> condition, std::function<void()> action)
     });
     timer->start();
 }
+
+} // namespace lydrano::testing

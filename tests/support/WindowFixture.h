@@ -1,6 +1,6 @@
 #pragma once
 // The program's two windows on the sim backend, started the way the program
-// starts them (Application::createWindows), with virtual instruments plugged
+// starts them (lydrano::windows::Application::createWindows), with virtual instruments plugged
 // in before the first scan. Boxes are answered throughout (boxes()). A box,
 // menu or dialog of Qt's that stays open for 20 s is closed and fails the
 // test, so that a test waiting inside one (a click that returns when its box
@@ -31,9 +31,11 @@
 #include <optional>
 #include <vector>
 
+namespace lydrano::testing {
+
 class WindowFixture {
 public:
-    // Waits run on virtual time (MessagePump::VirtualTime) unless the test
+    // Waits run on virtual time (lydrano::testing::VirtualTime) unless the test
     // needs real time to pass, e.g. for a timer of the backend.
     enum class Time { Virtual, Real };
     explicit WindowFixture(Time time = Time::Virtual);
@@ -45,12 +47,12 @@ public:
     bool start(const QStringList& products);
     // The same with a backend of the caller's making, which lists `listed`
     // instruments.
-    bool start(const std::function<std::unique_ptr<hidplatform::SimBackend>()>& makeBackend, int listed);
+    bool start(const std::function<std::unique_ptr<platform::SimBackend>()>& makeBackend, int listed);
 
     FormLydranoAdresse::TLydrano& window() { return *FormLydranoAdresse::Lydrano; }
     Ui::TLydrano& ui() { return *window().controls(); }
     HIDReader::THID_Unit& hid() { return *HIDReader::HID_Unit; }
-    hidplatform::SimBackend& backend() { return *backend_; }
+    platform::SimBackend& backend() { return *backend_; }
     instrument::SimInstrument& instrument(int i) { return *instruments_.at(size_t(i)); }
     BoxAnswerer& boxes() { return boxes_; }
 
@@ -63,12 +65,12 @@ public:
     std::vector<uint8_t> receivedPayload(int i, uint16_t command);
 
 private:
-    std::optional<MessagePump::VirtualTime> time_;
+    std::optional<testing::VirtualTime> time_;
     BoxAnswerer boxes_;
     QTimer modalBound_;
     QPointer<QWidget> modalSeen_; // the box, menu or dialog open at the last look
     QElapsedTimer modalSince_;    // since when it is open
-    hidplatform::SimBackend* backend_ = nullptr; // owned by the HID window's controller
+    platform::SimBackend* backend_ = nullptr; // owned by the HID window's controller
     std::vector<std::unique_ptr<instrument::SimInstrument>> instruments_;
 };
 
@@ -76,3 +78,5 @@ private:
 // at every pass of the pump), so that a test can act in the middle of an
 // operation that it started with a blocking click.
 void whenever(std::function<bool()> condition, std::function<void()> action);
+
+} // namespace lydrano::testing

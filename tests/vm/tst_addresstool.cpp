@@ -27,6 +27,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+using namespace lydrano::testing;
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -127,7 +129,7 @@ void TestAddressTool::listsInstrumentsWithNodesAndAccess()
     lines.sort();
     QCOMPARE(lines, (QStringList{"Tormel7 (Serial=0042)\t" + tormel.node() + "\t152a:83f0\tok",
                                  "ZENOlite K41 (Serial=0815)\t" + zeno.node() + "\t152a:83f1\tok"}));
-    QCOMPARE(r.err, "lydrano-address: no access to Locked\n" + accessFixText() + "\n");
+    QCOMPARE(r.err, "lydrano-address: no access to Locked\n" + lydrano::link::accessFixText() + "\n");
 }
 
 void TestAddressTool::readsTheStoredLines()
@@ -248,7 +250,7 @@ void TestAddressTool::refusesWhereTheUserHasNoAccess()
     const Run read = tool({"read"});
     QCOMPARE(read.status, 4);
     QCOMPARE(read.out, QString());
-    QCOMPARE(read.err, "lydrano-address: Locked: no access: " + accessFixText() + "\n");
+    QCOMPARE(read.err, "lydrano-address: Locked: no access: " + lydrano::link::accessFixText() + "\n");
 
     EmulatorProcess open({"--product", "Tormel7"});
     START_EMULATORS(&open);

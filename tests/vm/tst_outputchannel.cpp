@@ -38,7 +38,7 @@
 #include <utility>
 #include <vector>
 
-using namespace hidplatform;
+using namespace lydrano::platform;
 
 namespace {
 
@@ -275,7 +275,7 @@ void TestOutputChannel::channelOfTheOutputReports()
     std::array<uint8_t, 1025> payload{};
     for (int i = 0; i < 126; ++i)
         payload[i] = uint8_t(i + 1);
-    unit.SendCommand(hidprotocol::CMD_WRITE_ADDRESS, payload, 63);
+    unit.SendCommand(lydrano::protocol::CMD_WRITE_ADDRESS, payload, 63);
     unit.ReleaseDevice();
     QCOMPARE(unit.FrameLength, 2 * 63 + 6); // the whole answer came in: both follow-ups were sent
 

@@ -42,6 +42,8 @@
 #include <map>
 #include <memory>
 
+using namespace lydrano::testing;
+
 using FormLydranoAdresse::Lydrano;
 using HIDReader::HID_Unit;
 
@@ -64,13 +66,13 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-// The windows as the program creates them (Application::createWindows), on
+// The windows as the program creates them (lydrano::windows::Application::createWindows), on
 // the system backend; the boxes they show are answered with OK throughout.
 class ProgramWindows {
 public:
     ~ProgramWindows()
     {
-        Application::destroyWindows();
+        lydrano::windows::Application::destroyWindows();
         FormLydranoAdresse::resetUnitState();
     }
 
@@ -78,7 +80,7 @@ public:
     // its first activation and lists `listed` instruments.
     bool start(int listed)
     {
-        Application::createWindows([] { return hidplatform::createSystemBackend(); });
+        lydrano::windows::Application::createWindows([] { return lydrano::platform::createSystemBackend(); });
         return QTest::qWaitFor([&] {
             return Lydrano->isVisible() && !FormLydranoAdresse::FirstActivation && mainList().size() == listed;
         }, 30000);
@@ -471,7 +473,7 @@ void TestRealHid::instrumentTheUserMayNotOpenIsNamed()
     const BoxAnswerer::Box box = w.boxes().boxes().first();
     QCOMPARE(box.caption, QStringLiteral("Fehler"));
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.text, "Locked is connected, but this user may not open it.\n\n" + accessFixText());
+    QCOMPARE(box.text, "Locked is connected, but this user may not open it.\n\n" + lydrano::link::accessFixText());
     QVERIFY(box.text.contains("sudo udevadm control --reload-rules && sudo udevadm trigger"));
     QCOMPARE(w.testerList(), QStringList{"Locked [cannot open: permission denied]"});
 }
@@ -563,7 +565,7 @@ void TestRealHid::programEndsWhileReportsStream()
         Lydrano->close();
     });
     closer.start(10);
-    const int rc = Application::runWindows([] { return hidplatform::createSystemBackend(); });
+    const int rc = lydrano::windows::Application::runWindows([] { return lydrano::platform::createSystemBackend(); });
     FormLydranoAdresse::resetUnitState();
 
     QCOMPARE(rc, 0);

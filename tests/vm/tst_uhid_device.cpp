@@ -11,7 +11,7 @@
 #include "tests/support/EmulatorProcess.h"
 
 #include "hid/platform/HidController.h"
-#include "hid/platform/hidapi/HidrawSysfs.h"
+#include "hid/platform/hidapi/HidapiPlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +30,9 @@
 #include <set>
 #include <vector>
 
-using namespace hidplatform;
+using namespace lydrano::testing;
+
+using namespace lydrano::platform;
 
 namespace {
 

@@ -35,6 +35,8 @@
 #include <memory>
 #include <vector>
 
+namespace lydrano::address_tool {
+
 // One connected instrument.
 struct InstrumentEntry {
     QString name;      // display name, as the window lists it ("ZENOlite K41 (Serial=0815)")
@@ -47,8 +49,8 @@ struct InstrumentEntry {
 };
 
 // The 126 bytes a write sends (63 words): the address block and one zero byte,
-// as AddressBlock::encode makes them.
-using WritePayload = std::array<uint8_t, AddressBlock::WritePayloadSize>;
+// as lydrano::address::AddressBlock::encode makes them.
+using WritePayload = std::array<uint8_t, address::AddressBlock::WritePayloadSize>;
 
 enum class LinkStatus { Ok, AccessRefused, Failed, Stopped };
 
@@ -95,3 +97,5 @@ public:
     };
     virtual Workers workers() const { return {}; }
 };
+
+} // namespace lydrano::address_tool

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-namespace CliArguments {
+namespace lydrano::address_tool::CliArguments {
 namespace {
 
-using Alignment::Kind;
+using address::Alignment::Kind;
 
 struct CommandInfo {
     const char* name;
@@ -179,4 +179,4 @@ std::variant<Arguments, UsageError> parse(const QStringList& args)
     return a;
 }
 
-} // namespace CliArguments
+} // namespace lydrano::address_tool::CliArguments

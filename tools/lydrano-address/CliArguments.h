@@ -23,7 +23,7 @@
 
 #include <variant>
 
-namespace CliArguments {
+namespace lydrano::address_tool::CliArguments {
 
 enum class Command { Help, Version, List, Read, Write };
 
@@ -32,7 +32,7 @@ struct Arguments {
     Command helpFor = Command::Help; // with Help: whose help (Help itself: the whole help)
     QString device;          // --device: display name, serial or node; empty when not given
     bool all = false;        // --all
-    WriteFormat::Align align; // --align; nullopt: the lines as given
+    address_tool::WriteFormat::Align align; // --align; nullopt: the lines as given
     bool json = false;       // --json
     bool quiet = false;      // -q, --quiet
     QString file;            // --file; "-": standard input
@@ -51,4 +51,4 @@ std::variant<Arguments, UsageError> parse(const QStringList& args);
 // order its help lists them; none for Help and Version.
 QStringList optionsOf(Command command);
 
-} // namespace CliArguments
+} // namespace lydrano::address_tool::CliArguments

@@ -8,9 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace CliReports {
+namespace lydrano::address_tool::CliReports {
 
-QString markName(const AddressBlock::Decoded& decoded)
+QString markName(const address::AddressBlock::Decoded& decoded)
 {
     if (decoded.right)
         return QStringLiteral("right");
@@ -22,7 +22,7 @@ QString listText(const std::vector<InstrumentEntry>& instruments)
     QString out;
     for (const InstrumentEntry& i : instruments) {
         const QString access = i.accessible ? QStringLiteral("ok") : QStringLiteral("no access");
-        out += TerminalText::escaped(i.name) + u'\t' + TerminalText::escaped(i.node) + u'\t' + InstrumentChoice::usbId(i)
+        out += address_tool::TerminalText::escaped(i.name) + u'\t' + address_tool::TerminalText::escaped(i.node) + u'\t' + address_tool::InstrumentChoice::usbId(i)
             + u'\t' + access + u'\n';
     }
     return out;
@@ -33,7 +33,7 @@ QByteArray listJson(const std::vector<InstrumentEntry>& instruments)
     QJsonArray array;
     for (const InstrumentEntry& i : instruments) {
         QJsonObject o{{"name", i.name}, {"serial", i.serial}, {"node", i.node},
-                      {"vid_pid", InstrumentChoice::usbId(i)}, {"accessible", i.accessible}};
+                      {"vid_pid", address_tool::InstrumentChoice::usbId(i)}, {"accessible", i.accessible}};
         if (!i.accessible)
             o.insert(QStringLiteral("fix"), i.accessFix);
         array.append(o);
@@ -41,27 +41,27 @@ QByteArray listJson(const std::vector<InstrumentEntry>& instruments)
     return QJsonDocument(QJsonObject{{"instruments", array}}).toJson(QJsonDocument::Indented);
 }
 
-QString readText(const InstrumentEntry& instrument, const AddressBlock::Decoded& decoded)
+QString readText(const InstrumentEntry& instrument, const address::AddressBlock::Decoded& decoded)
 {
-    QString out = QStringLiteral("instrument: %1\nmark: %2\n").arg(TerminalText::escaped(instrument.name), markName(decoded));
-    const QStringList lines = HeaderLines::toText(decoded.lines);
+    QString out = QStringLiteral("instrument: %1\nmark: %2\n").arg(address_tool::TerminalText::escaped(instrument.name), markName(decoded));
+    const QStringList lines = address::HeaderLines::toText(decoded.lines);
     for (qsizetype n = 0; n < lines.size(); ++n)
-        out += QStringLiteral("%1: %2\n").arg(n + 1).arg(TerminalText::escaped(lines[n]));
+        out += QStringLiteral("%1: %2\n").arg(n + 1).arg(address_tool::TerminalText::escaped(lines[n]));
     return out;
 }
 
-QByteArray readJson(const InstrumentEntry& instrument, const AddressBlock::Decoded& decoded)
+QByteArray readJson(const InstrumentEntry& instrument, const address::AddressBlock::Decoded& decoded)
 {
     const QJsonObject o{{"instrument", instrument.name},
                         {"node", instrument.node},
                         {"mark", markName(decoded)},
-                        {"lines", QJsonArray::fromStringList(HeaderLines::toText(decoded.lines))}};
+                        {"lines", QJsonArray::fromStringList(address::HeaderLines::toText(decoded.lines))}};
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
 QString writeLine(const WriteReport& r)
 {
-    return TerminalText::escaped(r.instrument.name) + u'\t' + TerminalText::escaped(r.instrument.node) + u'\t' + r.result
+    return address_tool::TerminalText::escaped(r.instrument.name) + u'\t' + address_tool::TerminalText::escaped(r.instrument.node) + u'\t' + r.result
         + u'\n';
 }
 
@@ -71,7 +71,7 @@ QByteArray writeJson(const std::vector<WriteReport>& reports)
     for (const WriteReport& r : reports) {
         QJsonObject o{{"instrument", r.instrument.name},
                       {"node", r.instrument.node},
-                      {"vid_pid", InstrumentChoice::usbId(r.instrument)},
+                      {"vid_pid", address_tool::InstrumentChoice::usbId(r.instrument)},
                       {"result", r.result},
                       {"status", code(r.status)}};
         if (r.status != ExitStatus::Ok)
@@ -81,4 +81,4 @@ QByteArray writeJson(const std::vector<WriteReport>& reports)
     return QJsonDocument(QJsonObject{{"results", array}}).toJson(QJsonDocument::Indented);
 }
 
-} // namespace CliReports
+} // namespace lydrano::address_tool::CliReports

@@ -44,15 +44,15 @@
 
 #include <vector>
 
-namespace CliReports {
+namespace lydrano::address_tool::CliReports {
 
-QString markName(const AddressBlock::Decoded& decoded);
+QString markName(const address::AddressBlock::Decoded& decoded);
 
 QString listText(const std::vector<InstrumentEntry>& instruments);
 QByteArray listJson(const std::vector<InstrumentEntry>& instruments);
 
-QString readText(const InstrumentEntry& instrument, const AddressBlock::Decoded& decoded);
-QByteArray readJson(const InstrumentEntry& instrument, const AddressBlock::Decoded& decoded);
+QString readText(const InstrumentEntry& instrument, const address::AddressBlock::Decoded& decoded);
+QByteArray readJson(const InstrumentEntry& instrument, const address::AddressBlock::Decoded& decoded);
 
 // How the write of one instrument ended.
 struct WriteReport {
@@ -65,4 +65,4 @@ struct WriteReport {
 QString writeLine(const WriteReport& report);
 QByteArray writeJson(const std::vector<WriteReport>& reports);
 
-} // namespace CliReports
+} // namespace lydrano::address_tool::CliReports

@@ -8,9 +8,11 @@
 #include "hid/protocol/Commands.h"
 #include "address/HeaderFileIo.h"
 
+namespace lydrano::address_tool {
 
-using CliArguments::Arguments;
-using CliArguments::Command;
+
+using address_tool::CliArguments::Arguments;
+using address_tool::CliArguments::Command;
 
 namespace {
 
@@ -35,8 +37,8 @@ uint16_t commandWord(const std::vector<uint8_t>& frame)
 // any line counts.
 int firstDifferentLine(const std::vector<uint8_t>& frame, const WritePayload& sent)
 {
-    const AddressBlock::Lines got = AddressBlock::storedLines(frame);
-    const AddressBlock::Lines want = AddressBlock::blockLines(sent);
+    const address::AddressBlock::Lines got = address::AddressBlock::storedLines(frame);
+    const address::AddressBlock::Lines want = address::AddressBlock::blockLines(sent);
     for (int n = 0; n < AddrLineCount; ++n)
         if (got[n] != want[n])
             return n + 1;
@@ -95,8 +97,8 @@ ExitStatus CliRunner::fail(ExitStatus status, const QString& message)
 
 ExitStatus CliRunner::run(const QStringList& args)
 {
-    const auto parsed = CliArguments::parse(args);
-    if (const auto* error = std::get_if<CliArguments::UsageError>(&parsed)) {
+    const auto parsed = address_tool::CliArguments::parse(args);
+    if (const auto* error = std::get_if<address_tool::CliArguments::UsageError>(&parsed)) {
         fail(ExitStatus::Usage, error->message);
         io_.err << "Try 'lydrano-address --help'.\n";
         io_.err.flush();
@@ -105,8 +107,8 @@ ExitStatus CliRunner::run(const QStringList& args)
     const Arguments& a = std::get<Arguments>(parsed);
     ExitStatus status = ExitStatus::Ok;
     switch (a.command) {
-    case Command::Help: io_.out << CliUsage::helpText(a.helpFor); break;
-    case Command::Version: io_.out << CliUsage::versionText(); break;
+    case Command::Help: io_.out << address_tool::CliUsage::helpText(a.helpFor); break;
+    case Command::Version: io_.out << address_tool::CliUsage::versionText(); break;
     case Command::List: status = list(a); break;
     case Command::Read: status = read(a); break;
     case Command::Write: status = write(a); break;
@@ -119,10 +121,10 @@ ExitStatus CliRunner::list(const Arguments& a)
 {
     const std::vector<InstrumentEntry> present = link_.list();
     if (a.json) {
-        io_.out << QString::fromUtf8(CliReports::listJson(present));
+        io_.out << QString::fromUtf8(address_tool::CliReports::listJson(present));
     } else {
         if (!a.quiet)
-            io_.out << CliReports::listText(present);
+            io_.out << address_tool::CliReports::listText(present);
         tellAccessFix(present);
     }
     return present.empty() ? fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected")) : ExitStatus::Ok;
@@ -135,7 +137,7 @@ void CliRunner::tellAccessFix(const std::vector<InstrumentEntry>& present)
     QString fix;
     for (const InstrumentEntry& i : present) {
         if (!i.accessible) {
-            names.append(TerminalText::escaped(i.name));
+            names.append(address_tool::TerminalText::escaped(i.name));
             fix = i.accessFix;
         }
     }
@@ -150,7 +152,7 @@ QString named(const std::vector<InstrumentEntry>& instruments)
 {
     QStringList names;
     for (const InstrumentEntry& i : instruments)
-        names.append(TerminalText::escaped(i.name) + QStringLiteral(" at ") + TerminalText::escaped(i.node));
+        names.append(address_tool::TerminalText::escaped(i.name) + QStringLiteral(" at ") + address_tool::TerminalText::escaped(i.node));
     return names.join(QStringLiteral(", "));
 }
 
@@ -163,10 +165,10 @@ std::optional<InstrumentEntry> CliRunner::choose(const std::vector<InstrumentEnt
         status = fail(ExitStatus::NoInstrument, QStringLiteral("no instrument connected"));
         return std::nullopt;
     }
-    const std::vector<InstrumentEntry> matches = selector.isEmpty() ? present : InstrumentChoice::matching(present, selector);
+    const std::vector<InstrumentEntry> matches = selector.isEmpty() ? present : address_tool::InstrumentChoice::matching(present, selector);
     if (matches.size() == 1)
         return matches.front();
-    const QString asked = TerminalText::escaped(selector);
+    const QString asked = address_tool::TerminalText::escaped(selector);
     if (matches.empty()) {
         status = fail(ExitStatus::NoInstrument, QStringLiteral("no instrument '%1'; connected: %2").arg(asked, named(present)));
         return std::nullopt;
@@ -183,7 +185,7 @@ ExitStatus CliRunner::read(const Arguments& a)
     const std::optional<InstrumentEntry> target = choose(link_.list(), a.device, status);
     if (!target)
         return status;
-    const QString name = TerminalText::escaped(target->name);
+    const QString name = address_tool::TerminalText::escaped(target->name);
     if (!target->accessible)
         return fail(ExitStatus::AccessRefused, QStringLiteral("%1: no access: %2").arg(name, target->accessFix));
     const ReadResult r = link_.read(*target);
@@ -193,18 +195,18 @@ ExitStatus CliRunner::read(const Arguments& a)
     }
     if (r.status != LinkStatus::Ok)
         return fail(statusOf(r.status), QStringLiteral("%1: read failed: %2").arg(name, r.message));
-    if (commandWord(r.frame) != hidprotocol::CMD_READ_ADDRESS)
+    if (commandWord(r.frame) != protocol::CMD_READ_ADDRESS)
         return fail(ExitStatus::TransferFailed, QStringLiteral("%1: read failed: the answer is not an address").arg(name));
 
-    const AddressBlock::Decoded decoded = AddressBlock::decode(r.frame);
+    const address::AddressBlock::Decoded decoded = address::AddressBlock::decode(r.frame);
     if (a.output == QLatin1String("-"))
         return headerToStandardOutput(decoded.lines);
     if (a.json)
-        io_.out << QString::fromUtf8(CliReports::readJson(*target, decoded));
+        io_.out << QString::fromUtf8(address_tool::CliReports::readJson(*target, decoded));
     else if (!a.quiet)
-        io_.out << CliReports::readText(*target, decoded);
+        io_.out << address_tool::CliReports::readText(*target, decoded);
     if (!a.output.isEmpty()) {
-        if (const auto refusal = HeaderFileIo::save(a.output, HeaderLines::toText(decoded.lines)))
+        if (const auto refusal = address::HeaderFileIo::save(a.output, address::HeaderLines::toText(decoded.lines)))
             return fail(refusal->lineRefused ? ExitStatus::LineRefused : ExitStatus::FileError, refusal->message);
     }
     return ExitStatus::Ok;
@@ -214,7 +216,7 @@ ExitStatus CliRunner::read(const Arguments& a)
 // can be piped on; the result lines are left out.
 ExitStatus CliRunner::headerToStandardOutput(const AddrLineTexts& lines)
 {
-    const auto file = HeaderFile::fileFor(HeaderLines::toText(lines));
+    const auto file = address::HeaderFile::fileFor(address::HeaderLines::toText(lines));
     if (const auto* error = std::get_if<LineError>(&file))
         return fail(ExitStatus::LineRefused, QStringLiteral("header not written to standard output: ") + error->text());
     io_.out << QString::fromUtf8(std::get<QByteArray>(file));
@@ -230,15 +232,15 @@ std::optional<AddrLineTexts> CliRunner::linesToWrite(const Arguments& a, ExitSta
             status = fail(ExitStatus::FileError, QStringLiteral("no standard input"));
             return std::nullopt;
         }
-        const auto content = a.file == QLatin1String("-") ? HeaderFileIo::read(*io_.in, a.file) : HeaderFileIo::read(a.file);
+        const auto content = a.file == QLatin1String("-") ? address::HeaderFileIo::read(*io_.in, a.file) : address::HeaderFileIo::read(a.file);
         if (const auto* error = std::get_if<QString>(&content)) {
             status = fail(ExitStatus::FileError, *error);
             return std::nullopt;
         }
-        lines = HeaderFile::parse(std::get<QByteArray>(content));
+        lines = address::HeaderFile::parse(std::get<QByteArray>(content));
         where = a.file + QStringLiteral(": ");
     } else {
-        lines = HeaderLines::toBytes(a.lines);
+        lines = address::HeaderLines::toBytes(a.lines);
     }
     if (const auto* error = std::get_if<LineError>(&lines)) {
         status = fail(ExitStatus::LineRefused, where + error->text());
@@ -256,7 +258,7 @@ ExitStatus CliRunner::write(const Arguments& a)
     written_.clear();
     const ExitStatus status = writeAll(a);
     if (results_ == Results::Json)
-        io_.out << QString::fromUtf8(CliReports::writeJson(written_));
+        io_.out << QString::fromUtf8(address_tool::CliReports::writeJson(written_));
     return status;
 }
 
@@ -266,7 +268,7 @@ ExitStatus CliRunner::writeAll(const Arguments& a)
     const std::optional<AddrLineTexts> given = linesToWrite(a, status);
     if (!given)
         return status;
-    const auto aligned = WriteFormat::align(*given, a.align);
+    const auto aligned = address_tool::WriteFormat::align(*given, a.align);
     if (const auto* refused = std::get_if<std::vector<LineError>>(&aligned)) {
         for (const LineError& e : *refused)
             fail(ExitStatus::LineRefused, e.text());
@@ -279,7 +281,7 @@ ExitStatus CliRunner::writeAll(const Arguments& a)
         const std::optional<InstrumentEntry> target = choose(present, a.device, status);
         if (!target)
             return status;
-        const WritePayload payload = WriteFormat::payload(lines, a.align, target->name);
+        const WritePayload payload = address_tool::WriteFormat::payload(lines, a.align, target->name);
         return reportWrite(*target, payload, target->accessible ? transferWrite(link_, *target, payload) : WriteTransfer{});
     }
     if (present.empty())
@@ -291,15 +293,15 @@ ExitStatus CliRunner::writeAll(const Arguments& a)
 // list order. A stop wins over the failures before it: the status is the
 // stop's, and the instruments not started are named.
 ExitStatus CliRunner::writeEach(const std::vector<InstrumentEntry>& present, const AddrLineTexts& lines,
-                                WriteFormat::Align align)
+                                address_tool::WriteFormat::Align align)
 {
     std::vector<WritePayload> payloads;
     for (const InstrumentEntry& target : present)
-        payloads.push_back(WriteFormat::payload(lines, align, target.name));
+        payloads.push_back(address_tool::WriteFormat::payload(lines, align, target.name));
     std::vector<WriteTransfer> transfers(present.size()); // each written by its own job only
     ExitStatus status = ExitStatus::Ok;
     bool stopped = false;
-    const size_t started = WriteBatch::run(
+    const size_t started = address_tool::WriteBatch::run(
         link_, present.size(),
         [&](AddressLink& link, size_t i) {
             if (present[i].accessible)
@@ -339,11 +341,11 @@ bool CliRunner::WriteTransfer::stopped() const
 // not verified, its message. An instrument without access was not tried.
 ExitStatus CliRunner::reportWrite(const InstrumentEntry& target, const WritePayload& payload, const WriteTransfer& t)
 {
-    const QString name = TerminalText::escaped(target.name);
+    const QString name = address_tool::TerminalText::escaped(target.name);
     const auto report = [&](const char* result, ExitStatus status, const QString& message) {
-        const CliReports::WriteReport done{target, QLatin1String(result), status, message};
+        const address_tool::CliReports::WriteReport done{target, QLatin1String(result), status, message};
         if (results_ == Results::Text) {
-            io_.out << CliReports::writeLine(done);
+            io_.out << address_tool::CliReports::writeLine(done);
             io_.out.flush();
         } else if (results_ == Results::Json) {
             written_.push_back(done);
@@ -366,7 +368,7 @@ ExitStatus CliRunner::reportWrite(const InstrumentEntry& target, const WritePayl
                           .arg(stopCause().name));
     if (r.status != LinkStatus::Ok)
         return report("not verified", ExitStatus::NotVerified, QStringLiteral("written, but the read-back failed: ") + r.message);
-    if (commandWord(r.frame) != hidprotocol::CMD_READ_ADDRESS)
+    if (commandWord(r.frame) != protocol::CMD_READ_ADDRESS)
         return report("not verified", ExitStatus::NotVerified, QStringLiteral("written, but the read-back is not an address"));
     if (const int line = firstDifferentLine(r.frame, payload))
         return report("not verified", ExitStatus::NotVerified,
@@ -381,8 +383,10 @@ ExitStatus CliRunner::stoppedBefore(std::vector<InstrumentEntry>::const_iterator
     const ExitStatus status = stopCause().status;
     QStringList names;
     for (; rest != end; ++rest)
-        names.append(TerminalText::escaped(rest->name));
+        names.append(address_tool::TerminalText::escaped(rest->name));
     if (!names.isEmpty())
         fail(status, QStringLiteral("not written: ") + names.join(QStringLiteral(", ")));
     return status;
 }
+
+} // namespace lydrano::address_tool

@@ -45,6 +45,8 @@
 
 #include <functional>
 
+namespace lydrano::address_tool {
+
 struct CliConsole {
     QTextStream& out; // results
     QTextStream& err; // messages
@@ -68,14 +70,14 @@ public:
     ExitStatus run(const QStringList& args);
 
 private:
-    ExitStatus list(const CliArguments::Arguments& a);
+    ExitStatus list(const address_tool::CliArguments::Arguments& a);
     void tellAccessFix(const std::vector<InstrumentEntry>& present);
-    ExitStatus read(const CliArguments::Arguments& a);
+    ExitStatus read(const address_tool::CliArguments::Arguments& a);
     ExitStatus headerToStandardOutput(const AddrLineTexts& lines);
-    ExitStatus write(const CliArguments::Arguments& a);
-    ExitStatus writeAll(const CliArguments::Arguments& a);
+    ExitStatus write(const address_tool::CliArguments::Arguments& a);
+    ExitStatus writeAll(const address_tool::CliArguments::Arguments& a);
     ExitStatus writeEach(const std::vector<InstrumentEntry>& present, const AddrLineTexts& lines,
-                         WriteFormat::Align align);
+                         address_tool::WriteFormat::Align align);
 
     // What one instrument's write gave: the write, and the read-back when the
     // write was acknowledged.
@@ -90,7 +92,7 @@ private:
     ExitStatus stoppedBefore(std::vector<InstrumentEntry>::const_iterator rest,
                              std::vector<InstrumentEntry>::const_iterator end);
     ExitStatus fail(ExitStatus status, const QString& message);
-    std::optional<AddrLineTexts> linesToWrite(const CliArguments::Arguments& a, ExitStatus& status);
+    std::optional<AddrLineTexts> linesToWrite(const address_tool::CliArguments::Arguments& a, ExitStatus& status);
     std::optional<InstrumentEntry> choose(const std::vector<InstrumentEntry>& present, const QString& selector,
                                           ExitStatus& status);
 
@@ -100,9 +102,11 @@ private:
     // object of the JSON written at the end, or not at all (-q).
     enum class Results { Text, Json, None };
     Results results_ = Results::Text;
-    std::vector<CliReports::WriteReport> written_; // with Json: the results so far
+    std::vector<address_tool::CliReports::WriteReport> written_; // with Json: the results so far
 
     AddressLink& link_;
     CliConsole io_;
     StopCauseQuery stopCause_;
 };
+
+} // namespace lydrano::address_tool

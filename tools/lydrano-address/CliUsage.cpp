@@ -2,9 +2,9 @@
 
 #include "tools/lydrano-address/CliArguments.h"
 
-using CliArguments::Command;
+using lydrano::address_tool::CliArguments::Command;
 
-namespace CliUsage {
+namespace lydrano::address_tool::CliUsage {
 
 const std::array<StatusText, 10> ExitStatuses{{
     {ExitStatus::Ok, "all went well (every write read back and verified)"},
@@ -126,7 +126,7 @@ QString helpText(Command command)
             continue;
         QString text = QStringLiteral("Usage: lydrano-address %1\n%2\nOptions:\n")
                            .arg(QLatin1String(c.synopsis), QLatin1String(c.description));
-        for (const QString& option : CliArguments::optionsOf(command))
+        for (const QString& option : address_tool::CliArguments::optionsOf(command))
             text += optionText(option);
         text += QLatin1String(CommonOptions);
         text += QStringLiteral("\nThe exit statuses: lydrano-address --help.\n");
@@ -140,4 +140,4 @@ QString versionText()
     return QStringLiteral("lydrano-address " LYDRANO_VERSION "\n");
 }
 
-} // namespace CliUsage
+} // namespace lydrano::address_tool::CliUsage

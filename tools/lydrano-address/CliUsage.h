@@ -11,7 +11,7 @@
 
 #include <array>
 
-namespace CliUsage {
+namespace lydrano::address_tool::CliUsage {
 
 struct StatusText {
     ExitStatus status;
@@ -23,7 +23,7 @@ extern const std::array<StatusText, 10> ExitStatuses;
 
 QString helpText();
 // The help of one command: its synopsis, what it does and its options.
-QString helpText(CliArguments::Command command);
+QString helpText(address_tool::CliArguments::Command command);
 QString versionText();
 
-} // namespace CliUsage
+} // namespace lydrano::address_tool::CliUsage

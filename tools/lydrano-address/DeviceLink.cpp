@@ -10,35 +10,37 @@
 #include <array>
 #include <optional>
 
-using hidplatform::HidDevice;
-using hidplatform::OpenFailure;
+namespace lydrano::address_tool {
+
+using platform::HidDevice;
+using platform::OpenFailure;
 
 namespace {
 
 using Devices = std::vector<std::unique_ptr<HidDevice>>;
 
-InstrumentEntry entryOf(const hidplatform::DeviceInfo& info, bool accessible)
+InstrumentEntry entryOf(const platform::DeviceInfo& info, bool accessible)
 {
     InstrumentEntry e;
-    e.name = deviceDisplayName(info);
+    e.name = link::deviceDisplayName(info);
     e.serial = info.serial;
     e.node = QString::fromStdString(info.path);
     e.vendorId = info.vendorId;
     e.productId = info.productId;
     e.accessible = accessible;
     if (!accessible)
-        e.accessFix = accessFixText();
+        e.accessFix = link::accessFixText();
     return e;
 }
 
-bool sameInstrument(const hidlink::ListedDevice& row, const InstrumentEntry& instrument)
+bool sameInstrument(const link::ListedDevice& row, const InstrumentEntry& instrument)
 {
     return QString::fromStdString(row.info.path) == instrument.node && row.instrument();
 }
 
-QString failureText(hidlink::Failure failure)
+QString failureText(link::Failure failure)
 {
-    using hidlink::Failure;
+    using link::Failure;
     switch (failure) {
     case Failure::NoDevice: return QStringLiteral("the instrument has gone");
     case Failure::RefusedLength: return QStringLiteral("the instrument's output report length cannot carry a command");
@@ -63,16 +65,16 @@ ReadResult failed(LinkStatus status, const QString& message)
 
 // The answer as the window judges it: its response frame, copied as the
 // window copies it, must pass the response check.
-ReadResult judge(const hidlink::Answer& answer)
+ReadResult judge(const link::Answer& answer)
 {
-    if (answer.kind == hidlink::Answer::Kind::Busy)
+    if (answer.kind == link::Answer::Kind::Busy)
         return failed(LinkStatus::Failed, answer.echo == 0xFFFF ? QStringLiteral("the instrument answered with an error")
                                                                 : QStringLiteral("no answer after 300 polls"));
-    std::array<uint8_t, hidprotocol::FrameCopySize> copy{};
-    const int32_t length = hidlink::writeAnswerFrame(answer, copy);
+    std::array<uint8_t, protocol::FrameCopySize> copy{};
+    const int32_t length = link::writeAnswerFrame(answer, copy);
     if (length <= 0)
         return failed(LinkStatus::Failed, QStringLiteral("the answer is too long for a response frame"));
-    if (!hidprotocol::checkFrame(copy).valid)
+    if (!protocol::checkFrame(copy).valid)
         return failed(LinkStatus::Failed, QStringLiteral("the answer fails the response check"));
     return {LinkStatus::Ok, {}, std::vector<uint8_t>(copy.begin(), copy.begin() + length)};
 }
@@ -85,9 +87,9 @@ struct DeviceLink::Opened {
     QString message;
 };
 
-DeviceLink::DeviceLink(std::unique_ptr<hidplatform::Backend> backend, StopQuery stopRequested,
+DeviceLink::DeviceLink(std::unique_ptr<platform::Backend> backend, StopQuery stopRequested,
                        SendingListener sending, BackendMaker workerBackends)
-    : controller_(std::make_unique<hidplatform::HidController>(std::move(backend))),
+    : controller_(std::make_unique<platform::HidController>(std::move(backend))),
       stopRequested_(std::move(stopRequested)), sending_(std::move(sending)),
       workerBackends_(std::move(workerBackends))
 {
@@ -120,8 +122,8 @@ std::vector<InstrumentEntry> DeviceLink::list()
     controller_->rescan();
     Devices opened;
     std::vector<InstrumentEntry> entries;
-    hidlink::DeviceListing listing(*controller_);
-    while (std::optional<hidlink::ListedDevice> row = listing.next()) {
+    link::DeviceListing listing(*controller_);
+    while (std::optional<link::ListedDevice> row = listing.next()) {
         if (row->instrument())
             entries.push_back(entryOf(row->info, row->device ? row->device->readWrite()
                                                              : row->failure != OpenFailure::AccessDenied));
@@ -135,8 +137,8 @@ DeviceLink::Opened DeviceLink::open(const InstrumentEntry& instrument)
 {
     controller_->rescan();
     Devices before; // given back when this returns
-    hidlink::DeviceListing listing(*controller_);
-    while (std::optional<hidlink::ListedDevice> row = listing.next()) {
+    link::DeviceListing listing(*controller_);
+    while (std::optional<link::ListedDevice> row = listing.next()) {
         if (!sameInstrument(*row, instrument)) {
             if (row->device)
                 before.push_back(std::move(row->device));
@@ -156,30 +158,30 @@ DeviceLink::Opened DeviceLink::open(const InstrumentEntry& instrument)
 
 // One exchange with the instrument and the window's judgement of its answer.
 // The command word is the caller's to judge. The device is closed on return.
-// reach tells how far the data reports got (hidlink::Reach).
+// reach tells how far the data reports got (lydrano::link::Reach).
 ReadResult DeviceLink::exchange(const InstrumentEntry& instrument, uint16_t command, std::span<const uint8_t> payload,
-                                hidlink::Reach& reach)
+                                link::Reach& reach)
 {
-    reach = hidlink::Reach::Nothing;
+    reach = link::Reach::Nothing;
     Opened opened = open(instrument);
     if (!opened.device)
         return failed(opened.status, opened.message);
     HidDevice* device = opened.device.get();
 
-    hidlink::PumpWaiter waiter(stopRequested_, sending_);
+    link::PumpWaiter waiter(stopRequested_, sending_);
     // A scan run in a pause (a change report) that finds the instrument gone
     // leaves the exchange without a device, as the window's registry does.
-    controller_->onDeviceChange = [&device](hidplatform::HidController*) {
+    controller_->onDeviceChange = [&device](platform::HidController*) {
         if (device && !device->pluggedIn())
             device = nullptr;
     };
-    const hidlink::ExchangeResult result =
-        hidlink::CommandExchange(device, waiter).run(command, payload, static_cast<uint16_t>(payload.size() / 2));
+    const link::ExchangeResult result =
+        link::CommandExchange(device, waiter).run(command, payload, static_cast<uint16_t>(payload.size() / 2));
     controller_->onDeviceChange = nullptr;
     reach = result.reach();
     if (result.failed()) {
-        const hidlink::Failure why = result.failure();
-        const bool stopped = why == hidlink::Failure::Stopped || why == hidlink::Failure::StoppedUnanswered;
+        const link::Failure why = result.failure();
+        const bool stopped = why == link::Failure::Stopped || why == link::Failure::StoppedUnanswered;
         return failed(stopped ? LinkStatus::Stopped : LinkStatus::Failed, failureText(why));
     }
     ReadResult judged = judge(*result.answer());
@@ -188,30 +190,32 @@ ReadResult DeviceLink::exchange(const InstrumentEntry& instrument, uint16_t comm
     if (judged.status != LinkStatus::Ok || judged.frame[0] != (command >> 8) || judged.frame[1] != (command & 0xFF)) {
         controller_->rescan();
         if (!device->pluggedIn())
-            return failed(LinkStatus::Failed, failureText(hidlink::Failure::NoDevice));
+            return failed(LinkStatus::Failed, failureText(link::Failure::NoDevice));
     }
     return judged;
 }
 
 ReadResult DeviceLink::read(const InstrumentEntry& instrument)
 {
-    hidlink::Reach reach;
-    return exchange(instrument, hidprotocol::CMD_READ_ADDRESS, {}, reach);
+    link::Reach reach;
+    return exchange(instrument, protocol::CMD_READ_ADDRESS, {}, reach);
 }
 
 WriteResult DeviceLink::write(const InstrumentEntry& instrument, const WritePayload& payload)
 {
-    hidlink::Reach reach;
-    const ReadResult r = exchange(instrument, hidprotocol::CMD_WRITE_ADDRESS, payload, reach);
-    const WriteReach reached = reach == hidlink::Reach::Nothing ? WriteReach::Nothing
-        : reach == hidlink::Reach::Part                        ? WriteReach::Part
+    link::Reach reach;
+    const ReadResult r = exchange(instrument, protocol::CMD_WRITE_ADDRESS, payload, reach);
+    const WriteReach reached = reach == link::Reach::Nothing ? WriteReach::Nothing
+        : reach == link::Reach::Part                        ? WriteReach::Part
                                                                : WriteReach::All;
     if (r.status != LinkStatus::Ok)
         return {r.status, r.message, reached};
     const uint16_t echo = uint16_t(r.frame[0] << 8 | r.frame[1]);
-    if (echo != hidprotocol::CMD_WRITE_ADDRESS)
+    if (echo != protocol::CMD_WRITE_ADDRESS)
         return {LinkStatus::Failed,
-                QStringLiteral("the answer echoes 0x%1, not 0x0121").arg(hexWord(echo)),
+                QStringLiteral("the answer echoes 0x%1, not 0x0121").arg(link::hexWord(echo)),
                 reached};
     return {LinkStatus::Ok, {}, reached};
 }
+
+} // namespace lydrano::address_tool

@@ -31,26 +31,28 @@
 #include <memory>
 #include <span>
 
-namespace hidlink {
+namespace lydrano::link {
 enum class Reach : uint8_t;
-} // namespace hidlink
+} // namespace lydrano::link
 
-namespace hidplatform {
+namespace lydrano::platform {
 class Backend;
 class HidController;
 class HidDevice;
-} // namespace hidplatform
+} // namespace lydrano::platform
+
+namespace lydrano::address_tool {
 
 class DeviceLink : public AddressLink {
 public:
     using StopQuery = std::function<bool()>;
     using SendingListener = std::function<void(bool underWay)>;
-    using BackendMaker = std::function<std::unique_ptr<hidplatform::Backend>()>;
+    using BackendMaker = std::function<std::unique_ptr<platform::Backend>()>;
     // workerBackends: makes the backend of each worker link (workers()), on
     // the worker's thread, several threads at once; empty: no workers. The
     // stop query and the sending listener serve the worker links as well,
     // from their threads.
-    explicit DeviceLink(std::unique_ptr<hidplatform::Backend> backend, StopQuery stopRequested = {},
+    explicit DeviceLink(std::unique_ptr<platform::Backend> backend, StopQuery stopRequested = {},
                         SendingListener sending = {}, BackendMaker workerBackends = {});
     ~DeviceLink() override;
     DeviceLink(const DeviceLink&) = delete;
@@ -65,10 +67,12 @@ private:
     struct Opened;
     Opened open(const InstrumentEntry& instrument);
     ReadResult exchange(const InstrumentEntry& instrument, uint16_t command, std::span<const uint8_t> payload,
-                        hidlink::Reach& reach);
+                        link::Reach& reach);
 
-    std::unique_ptr<hidplatform::HidController> controller_;
+    std::unique_ptr<platform::HidController> controller_;
     StopQuery stopRequested_;
     SendingListener sending_;
     BackendMaker workerBackends_;
 };
+
+} // namespace lydrano::address_tool

@@ -5,6 +5,8 @@
 // Ctrl+C answers 130, a SIGTERM 143: what a shell reports for a command
 // that the signal ended.
 
+namespace lydrano::address_tool {
+
 enum class ExitStatus : int {
     Ok = 0,             // everything asked for was done (and verified)
     Usage = 2,          // bad command line, or the instrument to use is not clear
@@ -19,3 +21,5 @@ enum class ExitStatus : int {
 };
 
 constexpr int code(ExitStatus status) { return static_cast<int>(status); }
+
+} // namespace lydrano::address_tool

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-namespace InstrumentChoice {
+namespace lydrano::address_tool::InstrumentChoice {
 namespace {
 
 std::optional<std::pair<uint16_t, uint16_t>> parseUsbId(const QString& text)
@@ -58,4 +58,4 @@ std::vector<InstrumentEntry> matching(const std::vector<InstrumentEntry>& presen
     return those(present, [&](const InstrumentEntry& i) { return i.name.contains(selector, Qt::CaseInsensitive); });
 }
 
-} // namespace InstrumentChoice
+} // namespace lydrano::address_tool::InstrumentChoice

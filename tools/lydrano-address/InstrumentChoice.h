@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace InstrumentChoice {
+namespace lydrano::address_tool::InstrumentChoice {
 
 // The USB IDs as lsusb writes them: "152a:83f1".
 QString usbId(uint16_t vendorId, uint16_t productId);
@@ -33,4 +33,4 @@ inline QString usbId(const InstrumentEntry& i) { return usbId(i.vendorId, i.prod
 // when none does.
 std::vector<InstrumentEntry> matching(const std::vector<InstrumentEntry>& present, const QString& selector);
 
-} // namespace InstrumentChoice
+} // namespace lydrano::address_tool::InstrumentChoice

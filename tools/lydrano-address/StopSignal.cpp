@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-namespace StopSignal {
+namespace lydrano::address_tool::StopSignal {
 namespace {
 
 std::atomic<int> first{0}; // the first stop signal's number, 0 before one came
@@ -61,4 +61,4 @@ int writesSending()
     return sending.load();
 }
 
-} // namespace StopSignal
+} // namespace lydrano::address_tool::StopSignal

@@ -8,7 +8,7 @@
 // (write --all writes several instruments at once), that an instrument may
 // now hold old and new lines mixed.
 
-namespace StopSignal {
+namespace lydrano::address_tool::StopSignal {
 
 // Installs the handler for SIGINT and SIGTERM.
 void install();
@@ -28,4 +28,4 @@ void sendingDataReports(bool underWay);
 // The writes whose data reports are under way now.
 int writesSending();
 
-} // namespace StopSignal
+} // namespace lydrano::address_tool::StopSignal

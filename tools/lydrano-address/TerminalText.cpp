@@ -1,6 +1,6 @@
 #include "tools/lydrano-address/TerminalText.h"
 
-namespace TerminalText {
+namespace lydrano::address_tool::TerminalText {
 
 namespace {
 
@@ -40,4 +40,4 @@ QString escaped(QStringView text)
     return out;
 }
 
-} // namespace TerminalText
+} // namespace lydrano::address_tool::TerminalText

@@ -24,8 +24,8 @@
 
 #include <QString>
 
-namespace TerminalText {
+namespace lydrano::address_tool::TerminalText {
 
 QString escaped(QStringView text);
 
-} // namespace TerminalText
+} // namespace lydrano::address_tool::TerminalText

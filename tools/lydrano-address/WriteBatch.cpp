@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace WriteBatch {
+namespace lydrano::address_tool::WriteBatch {
 
 namespace {
 
@@ -94,4 +94,4 @@ size_t run(AddressLink& link, size_t count, const Job& job, const Done& done)
     return handed;
 }
 
-} // namespace WriteBatch
+} // namespace lydrano::address_tool::WriteBatch

@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace WriteBatch {
+namespace lydrano::address_tool::WriteBatch {
 
 // Runs job `index` on `link`, a worker's or (without workers) the caller's.
 // Writes only results of its own job. Answers false when the job was
@@ -32,4 +32,4 @@ using Done = std::function<void(size_t index)>;
 // how many jobs were started: the rest were not, because one was stopped.
 size_t run(AddressLink& link, size_t count, const Job& job, const Done& done);
 
-} // namespace WriteBatch
+} // namespace lydrano::address_tool::WriteBatch

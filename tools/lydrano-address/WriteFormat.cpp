@@ -1,15 +1,15 @@
 #include "tools/lydrano-address/WriteFormat.h"
 
-namespace WriteFormat {
+namespace lydrano::address_tool::WriteFormat {
 namespace {
 
-QString ruleName(Alignment::Kind kind)
+QString ruleName(address::Alignment::Kind kind)
 {
     switch (kind) {
-    case Alignment::Kind::Indented: return QStringLiteral("indented");
-    case Alignment::Kind::Center: return QStringLiteral("center");
-    case Alignment::Kind::Right: return QStringLiteral("right");
-    case Alignment::Kind::Left: break;
+    case address::Alignment::Kind::Indented: return QStringLiteral("indented");
+    case address::Alignment::Kind::Center: return QStringLiteral("center");
+    case address::Alignment::Kind::Right: return QStringLiteral("right");
+    case address::Alignment::Kind::Left: break;
     }
     return QStringLiteral("left");
 }
@@ -20,7 +20,7 @@ std::variant<AddrLineTexts, std::vector<LineError>> align(const AddrLineTexts& l
 {
     if (!kind)
         return lines;
-    const std::vector<int> refused = Alignment::refusedLines(*kind, lines);
+    const std::vector<int> refused = address::Alignment::refusedLines(*kind, lines);
     if (!refused.empty()) {
         std::vector<LineError> errors;
         for (int line : refused) {
@@ -31,7 +31,7 @@ std::variant<AddrLineTexts, std::vector<LineError>> align(const AddrLineTexts& l
         }
         return errors;
     }
-    const AddrLineSet aligned = Alignment::alignLines(*kind, Alignment::takeLines(lines));
+    const AddrLineSet aligned = address::Alignment::alignLines(*kind, address::Alignment::takeLines(lines));
     AddrLineTexts out;
     for (int i = 0; i < AddrLineCount; ++i)
         out[size_t(i)] = aligned[size_t(i)].str();
@@ -40,9 +40,9 @@ std::variant<AddrLineTexts, std::vector<LineError>> align(const AddrLineTexts& l
 
 WritePayload payload(const AddrLineTexts& aligned, Align kind, const QString& displayName)
 {
-    const AddressBlock::Mark mark = AddressBlock::writeMark(displayName, kind == Alignment::Kind::Right,
-                                                            kind == Alignment::Kind::Center);
-    return AddressBlock::encode(AddressBlock::writeLines(aligned, mark));
+    const address::AddressBlock::Mark mark = address::AddressBlock::writeMark(displayName, kind == address::Alignment::Kind::Right,
+                                                            kind == address::Alignment::Kind::Center);
+    return address::AddressBlock::encode(address::AddressBlock::writeLines(aligned, mark));
 }
 
-} // namespace WriteFormat
+} // namespace lydrano::address_tool::WriteFormat

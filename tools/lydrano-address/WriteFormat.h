@@ -6,7 +6,7 @@
 //    as it does: either all lines are aligned or none is. Without --align the
 //    lines stay as given, as when no radio button is checked.
 // 2. payload(): per instrument, the lines as the window's write packs the
-//    edits (AddressBlock::writeLines): trailing blanks and control characters
+//    edits (lydrano::address::AddressBlock::writeLines): trailing blanks and control characters
 //    removed, and for an instrument whose name contains "ZENOlite", with
 //    --align right or center, every line as the mark and its bare text.
 //
@@ -21,9 +21,9 @@
 #include <variant>
 #include <vector>
 
-namespace WriteFormat {
+namespace lydrano::address_tool::WriteFormat {
 
-using Align = std::optional<Alignment::Kind>;
+using Align = std::optional<address::Alignment::Kind>;
 
 // The aligned lines, or one error per refused line (ascending), naming the
 // line and the rule.
@@ -31,4 +31,4 @@ std::variant<AddrLineTexts, std::vector<LineError>> align(const AddrLineTexts& l
 
 WritePayload payload(const AddrLineTexts& aligned, Align kind, const QString& displayName);
 
-} // namespace WriteFormat
+} // namespace lydrano::address_tool::WriteFormat

@@ -14,10 +14,12 @@
 
 #include <cstdio>
 
+using namespace lydrano::address_tool;
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    StopSignal::install();
+    lydrano::address_tool::StopSignal::install();
 
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -26,10 +28,10 @@ int main(int argc, char* argv[])
 
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    DeviceLink link(hidplatform::createSystemBackend(), &StopSignal::requested, &StopSignal::sendingDataReports,
-                    &hidplatform::createSystemBackend);
+    DeviceLink link(lydrano::platform::createSystemBackend(), &lydrano::address_tool::StopSignal::requested, &lydrano::address_tool::StopSignal::sendingDataReports,
+                    &lydrano::platform::createSystemBackend);
     CliRunner runner(link, {out, err, &in}, [] {
-        return StopSignal::terminated() ? StopCause{QStringLiteral("SIGTERM"), ExitStatus::Terminated} : StopCause{};
+        return lydrano::address_tool::StopSignal::terminated() ? StopCause{QStringLiteral("SIGTERM"), ExitStatus::Terminated} : StopCause{};
     });
     return code(runner.run(args));
 }

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace uhidinstrument {
+namespace lydrano::uhid_instrument {
 
 namespace {
 
@@ -332,4 +332,4 @@ int Emulator::run()
     return 0;
 }
 
-} // namespace uhidinstrument
+} // namespace lydrano::uhid_instrument

@@ -21,7 +21,7 @@
 #include <cstdio>
 #include <string>
 
-namespace uhidinstrument {
+namespace lydrano::uhid_instrument {
 
 class Emulator {
 public:
@@ -64,4 +64,4 @@ private:
     bool quit_ = false;
 };
 
-} // namespace uhidinstrument
+} // namespace lydrano::uhid_instrument

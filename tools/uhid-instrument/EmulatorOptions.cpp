@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-namespace uhidinstrument {
+namespace lydrano::uhid_instrument {
 
 const char* const UsageText = R"(usage: uhid-instrument [options]
 Creates a kernel HID device through /dev/uhid and answers its reports with the
@@ -221,4 +221,4 @@ std::vector<std::string_view> splitWords(std::string_view line)
     return words;
 }
 
-} // namespace uhidinstrument
+} // namespace lydrano::uhid_instrument

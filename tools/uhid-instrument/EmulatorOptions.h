@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace uhidinstrument {
+namespace lydrano::uhid_instrument {
 
 struct EmulatorOptions {
     uint16_t vendorId = 0x152A;
@@ -48,4 +48,4 @@ std::vector<std::string_view> splitWords(std::string_view line);
 
 extern const char* const UsageText;
 
-} // namespace uhidinstrument
+} // namespace lydrano::uhid_instrument

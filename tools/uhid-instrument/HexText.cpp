@@ -1,6 +1,6 @@
 #include "tools/uhid-instrument/HexText.h"
 
-namespace uhidinstrument {
+namespace lydrano::uhid_instrument {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::optional<std::vector<uint8_t>> fromHex(std::string_view text)
     return bytes;
 }
 
-} // namespace uhidinstrument
+} // namespace lydrano::uhid_instrument

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace uhidinstrument {
+namespace lydrano::uhid_instrument {
 
 std::string toHex(std::span<const uint8_t> bytes);
 std::optional<std::vector<uint8_t>> fromHex(std::string_view text);
 
-} // namespace uhidinstrument
+} // namespace lydrano::uhid_instrument

@@ -1,6 +1,6 @@
 #include "tools/uhid-instrument/InstrumentReports.h"
 
-namespace uhidinstrument {
+namespace lydrano::uhid_instrument {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::array<uint8_t, InputReportBytes> counterReport(uint32_t k)
     return report;
 }
 
-} // namespace uhidinstrument
+} // namespace lydrano::uhid_instrument

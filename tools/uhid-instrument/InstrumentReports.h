@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace uhidinstrument {
+namespace lydrano::uhid_instrument {
 
 inline constexpr int InputReportBytes = 64;
 
@@ -39,4 +39,4 @@ std::vector<uint8_t> instrumentReportDescriptor(int inputBytes, int outputBytes)
 // counter) and announces two in all.
 std::array<uint8_t, InputReportBytes> counterReport(uint32_t k);
 
-} // namespace uhidinstrument
+} // namespace lydrano::uhid_instrument

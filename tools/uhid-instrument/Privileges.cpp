@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace uhidinstrument {
+namespace lydrano::uhid_instrument {
 
 namespace {
 
@@ -72,4 +72,4 @@ int createNewFile(const std::string& path)
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
-} // namespace uhidinstrument
+} // namespace lydrano::uhid_instrument

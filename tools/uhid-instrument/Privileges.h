@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-namespace uhidinstrument {
+namespace lydrano::uhid_instrument {
 
 struct Credentials {
     uid_t uid;
@@ -39,4 +39,4 @@ int openLogFile(const std::string& path);
 // writing (0644). Returns the descriptor, or -1 with errno.
 int createNewFile(const std::string& path);
 
-} // namespace uhidinstrument
+} // namespace lydrano::uhid_instrument

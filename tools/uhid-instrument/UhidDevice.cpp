@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace uhidinstrument {
+namespace lydrano::uhid_instrument {
 
 namespace {
 
@@ -63,24 +63,24 @@ std::string UhidDevice::open(const std::string& uhidPath)
     return {};
 }
 
-std::string UhidDevice::create(const UhidDeviceSpec& spec)
+std::string UhidDevice::create(const UhidDeviceDescription& description)
 {
-    if (spec.descriptor.size() > HID_MAX_DESCRIPTOR_SIZE)
+    if (description.descriptor.size() > HID_MAX_DESCRIPTOR_SIZE)
         return "report descriptor too long";
     if (fd_ < 0)
         return "uhid is not open";
 
     uhid_event ev{};
     ev.type = UHID_CREATE2;
-    copyText(ev.u.create2.name, sizeof ev.u.create2.name, spec.name);
-    copyText(ev.u.create2.phys, sizeof ev.u.create2.phys, spec.phys);
-    copyText(ev.u.create2.uniq, sizeof ev.u.create2.uniq, spec.uniq);
-    ev.u.create2.rd_size = static_cast<uint16_t>(spec.descriptor.size());
-    ev.u.create2.bus = spec.bus;
-    ev.u.create2.vendor = spec.vendorId;
-    ev.u.create2.product = spec.productId;
-    ev.u.create2.version = spec.version;
-    std::copy(spec.descriptor.begin(), spec.descriptor.end(), ev.u.create2.rd_data);
+    copyText(ev.u.create2.name, sizeof ev.u.create2.name, description.name);
+    copyText(ev.u.create2.phys, sizeof ev.u.create2.phys, description.phys);
+    copyText(ev.u.create2.uniq, sizeof ev.u.create2.uniq, description.uniq);
+    ev.u.create2.rd_size = static_cast<uint16_t>(description.descriptor.size());
+    ev.u.create2.bus = description.bus;
+    ev.u.create2.vendor = description.vendorId;
+    ev.u.create2.product = description.productId;
+    ev.u.create2.version = description.version;
+    std::copy(description.descriptor.begin(), description.descriptor.end(), ev.u.create2.rd_data);
     if (!write(ev)) {
         const std::string error = "UHID_CREATE2 failed: " + lastError_;
         ::close(fd_);
@@ -211,4 +211,4 @@ std::string findHidrawNode(const std::string& phys, const std::string& sysRoot)
     return {};
 }
 
-} // namespace uhidinstrument
+} // namespace lydrano::uhid_instrument

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-namespace uhidinstrument {
+namespace lydrano::uhid_instrument {
 
-struct UhidDeviceSpec {
+struct UhidDeviceDescription {
     std::string name;            // the HID name; user space reads it as the product string
     std::string uniq;            // the serial number string; empty for none
     std::string phys;            // physical path, used here to find our own hidraw node again
@@ -56,7 +56,7 @@ public:
     std::string open(const std::string& uhidPath = "/dev/uhid");
     // Creates the device on the opened descriptor. Returns an error text,
     // empty on success.
-    std::string create(const UhidDeviceSpec& spec);
+    std::string create(const UhidDeviceDescription& description);
     // Sends UHID_DESTROY (when created) and closes. Safe to call twice.
     void destroy();
 
@@ -90,4 +90,4 @@ const char* uhidEventName(uint32_t type);
 // `phys`, found through /sys/class/hidraw; empty while there is none.
 std::string findHidrawNode(const std::string& phys, const std::string& sysRoot = "/sys");
 
-} // namespace uhidinstrument
+} // namespace lydrano::uhid_instrument

@@ -16,16 +16,16 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     std::string error;
-    auto options = uhidinstrument::parseOptions(args, &error);
+    auto options = lydrano::uhid_instrument::parseOptions(args, &error);
     if (!options) {
-        std::fprintf(stderr, "uhid-instrument: %s\n%s", error.c_str(), uhidinstrument::UsageText);
+        std::fprintf(stderr, "uhid-instrument: %s\n%s", error.c_str(), lydrano::uhid_instrument::UsageText);
         return 2;
     }
     if (options->help) {
-        std::fputs(uhidinstrument::UsageText, stdout);
+        std::fputs(lydrano::uhid_instrument::UsageText, stdout);
         return 0;
     }
     if (options->exitWithParent)
         prctl(PR_SET_PDEATHSIG, SIGTERM); // SIGTERM is turned into a clean UHID_DESTROY
-    return uhidinstrument::Emulator(std::move(*options)).run();
+    return lydrano::uhid_instrument::Emulator(std::move(*options)).run();
 }

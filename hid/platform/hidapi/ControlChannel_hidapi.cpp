@@ -10,15 +10,14 @@
 // HID_QUIRK_NO_OUTPUT_REPORTS_ON_INTR_EP (0x40000) for the device. No call
 // open to a program that keeps usbhid bound chooses the channel itself.
 
-#include "hid/platform/hidapi/ControlChannel.h"
-#include "hid/platform/hidapi/DeviceNode.h"
+#include "hid/platform/hidapi/HidapiPlatform.h"
 
 #include <hidapi.h>
 
 #include <algorithm>
 #include <vector>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 namespace {
 
@@ -83,4 +82,4 @@ std::unique_ptr<ControlChannel> openControlChannel(const std::string& path)
     return std::make_unique<HidapiControl>(device, parseReportDescriptor(readReportDescriptor(device, path)));
 }
 
-} // namespace hidplatform
+} // namespace lydrano::platform

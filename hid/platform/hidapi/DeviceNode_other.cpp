@@ -1,6 +1,10 @@
-#include "hid/platform/hidapi/DeviceNode.h"
+// Where the system tells nothing about a device node beyond what hidapi
+// gives (Windows and the rest): every listed node is ready, and there is
+// no descriptor or instance of the system's.
 
-namespace hidplatform {
+#include "hid/platform/hidapi/HidapiPlatform.h"
+
+namespace lydrano::platform {
 
 bool deviceNodeReady(const std::string&)
 {
@@ -17,4 +21,4 @@ std::string nodeInstance(const std::string&)
     return {};
 }
 
-} // namespace hidplatform
+} // namespace lydrano::platform

@@ -1,10 +1,10 @@
 // The real backend, on hidapi.
 //
 // Each opened device holds two handles on the same path: an InputReader only
-// for the reader thread (InputReader.h: on Linux the hidraw node itself, so
+// for the reader thread (HidapiPlatform.h: on Linux the hidraw node itself, so
 // that a stop can wake it; on Windows an overlapped read that a stop
 // cancels), and a ControlChannel for the control transfers of the main
-// thread (ControlChannel.h: a hidapi handle on Linux, the HID class driver's
+// thread (HidapiPlatform.h: a hidapi handle on Linux, the HID class driver's
 // own calls on Windows). hidapi keeps an error string per handle that is not
 // safe to share between threads, and the split mirrors the ordinary and the
 // overlapped read handle of the platform's own HID stack.
@@ -17,12 +17,9 @@
 // take and give the ID byte first, 0 when unused.
 
 #include "hid/platform/HidBackend.h"
-#include "hid/platform/hidapi/ChangeWatcher.h"
-#include "hid/platform/hidapi/ControlChannel.h"
-#include "hid/platform/hidapi/DeviceNode.h"
-#include "hid/platform/hidapi/InputReader.h"
-#include "hid/platform/hidapi/NodeAccess.h"
-#include "hid/platform/hidapi/NodeLock.h"
+#include "hid/platform/hidapi/HidapiPlatform.h"
+
+#include <QTimer>
 
 #include <hidapi.h>
 
@@ -30,7 +27,7 @@
 #include <string>
 #include <unordered_set>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 namespace {
 
@@ -179,4 +176,15 @@ std::unique_ptr<Backend> createSystemBackend()
     return std::make_unique<HidapiBackend>();
 }
 
-} // namespace hidplatform
+// Polling change notification, for platforms without a device monitor here
+// and as the fallback where the monitor cannot be made.
+std::unique_ptr<QObject> createPollingWatcher(std::function<void()> onChange, std::chrono::milliseconds interval)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(interval);
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(onChange));
+    timer->start();
+    return timer;
+}
+
+} // namespace lydrano::platform

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 // ---- SimDevice --------------------------------------------------------------
 
-SimDevice::SimDevice(SimDeviceSpec spec, std::string path) : spec_(std::move(spec)), path_(std::move(path)) {}
+SimDevice::SimDevice(SimDeviceDescription description, std::string path) : description_(std::move(description)), path_(std::move(path)) {}
 
 void SimDevice::pushInputReport(std::vector<uint8_t> report)
 {
@@ -104,7 +104,7 @@ void SimDevice::markUnplugged()
 
 class SimHandle : public DeviceHandle {
 public:
-    explicit SimHandle(std::shared_ptr<SimDevice> device) : device_(std::move(device)), readWrite_(device_->spec_.readWrite)
+    explicit SimHandle(std::shared_ptr<SimDevice> device) : device_(std::move(device)), readWrite_(device_->description_.readWrite)
     {
         ++device_->openHandles_;
     }
@@ -144,7 +144,7 @@ public:
     {
         if (locking_)
             return true;
-        if (device_->spec_.heldElsewhere || device_->locked_)
+        if (device_->description_.heldElsewhere || device_->locked_)
             return false;
         locking_ = device_->locked_ = true;
         ++device_->lockCount_;
@@ -158,7 +158,7 @@ public:
     }
 
     // Like capabilities read at open time, this stays available after unplug.
-    int outputReportLength() override { return device_->spec_.outputReportLength; }
+    int outputReportLength() override { return device_->description_.outputReportLength; }
 
     bool setInputQueueLength(Queue queue, int n) override
     {
@@ -180,9 +180,9 @@ SimBackend::SimBackend() : context_(std::make_unique<QObject>()) {}
 
 SimBackend::~SimBackend() = default;
 
-std::shared_ptr<SimDevice> SimBackend::plug(SimDeviceSpec spec, size_t position)
+std::shared_ptr<SimDevice> SimBackend::plug(SimDeviceDescription description, size_t position)
 {
-    auto device = std::make_shared<SimDevice>(std::move(spec), "sim:" + std::to_string(nextId_++));
+    auto device = std::make_shared<SimDevice>(std::move(description), "sim:" + std::to_string(nextId_++));
     devices_.insert(devices_.begin() + std::ptrdiff_t(std::min(position, devices_.size())), device);
     byPath_.emplace(device->path(), device);
     reportIfAuto();
@@ -222,7 +222,7 @@ std::vector<DeviceInfo> SimBackend::enumerate()
 {
     std::vector<DeviceInfo> infos;
     for (const auto& d : devices_)
-        infos.push_back({d->path(), d->spec().vendorId, d->spec().productId, d->spec().product, d->spec().serial,
+        infos.push_back({d->path(), d->description().vendorId, d->description().productId, d->description().product, d->description().serial,
                          {}}); // paths are never reused: no instance needed
     return infos;
 }
@@ -234,9 +234,9 @@ OpenResult SimBackend::open(const std::string& path)
         return OpenResult::refused(OpenFailure::Other);
     SimDevice& device = *it->second;
     ++device.openCount_;
-    if (!device.spec().openable)
-        return OpenResult::refused(device.spec().openFailure == OpenFailure::None ? OpenFailure::Other
-                                                                                 : device.spec().openFailure);
+    if (!device.description().openable)
+        return OpenResult::refused(device.description().openFailure == OpenFailure::None ? OpenFailure::Other
+                                                                                 : device.description().openFailure);
     return {std::make_unique<SimHandle>(it->second)};
 }
 
@@ -265,4 +265,4 @@ void SimBackend::setChangeCallback(std::function<void()> callback)
     callback_ = std::move(callback);
 }
 
-} // namespace hidplatform
+} // namespace lydrano::platform

@@ -29,12 +29,12 @@
 #include <string>
 #include <unordered_map>
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 class SimBackend;
 
 // What a virtual device looks like from the outside, and how it answers.
-struct SimDeviceSpec {
+struct SimDeviceDescription {
     uint16_t vendorId = 0;
     uint16_t productId = 0;
     QString product;
@@ -48,10 +48,10 @@ struct SimDeviceSpec {
 
 class SimDevice {
 public:
-    explicit SimDevice(SimDeviceSpec spec, std::string path);
+    explicit SimDevice(SimDeviceDescription description, std::string path);
 
-    const SimDeviceSpec& spec() const { return spec_; }
-    SimDeviceSpec& spec() { return spec_; }
+    const SimDeviceDescription& description() const { return description_; }
+    SimDeviceDescription& description() { return description_; }
     const std::string& path() const { return path_; }
     bool present() const { return present_; }
 
@@ -104,7 +104,7 @@ private:
     void closed(const ReaderSide& side);
     void markUnplugged();
 
-    SimDeviceSpec spec_;
+    SimDeviceDescription description_;
     std::string path_;
     bool present_ = true;
     std::atomic<int> openCount_{0};   // atomic: views on other threads open too
@@ -132,7 +132,7 @@ public:
     // Adds a device to the list, at the end or before the device at index
     // position (an enumeration order in which newcomers need not come last),
     // and reports a change.
-    std::shared_ptr<SimDevice> plug(SimDeviceSpec spec, size_t position = size_t(-1));
+    std::shared_ptr<SimDevice> plug(SimDeviceDescription description, size_t position = size_t(-1));
     // Removes the device and reports a change. Its open handles fail from now
     // on and a reader blocked on it returns -1 at once. Unplugging a device
     // that is not plugged in does nothing.
@@ -149,7 +149,7 @@ public:
     // lydrano-address's worker links each have one: it lists and opens the
     // same devices and reports no changes, and must not outlive this one.
     // While views are in use no device is plugged or unplugged and no hook
-    // or spec is changed; the hooks then run on the thread that transfers.
+    // or description is changed; the hooks then run on the thread that transfers.
     std::unique_ptr<Backend> sharedView();
 
     std::vector<DeviceInfo> enumerate() override;
@@ -167,4 +167,4 @@ private:
     int nextId_ = 0;
 };
 
-} // namespace hidplatform
+} // namespace lydrano::platform

@@ -4,11 +4,11 @@
 
 #include "hid/platform/sim/SimBackend.h"
 
-namespace hidplatform {
+namespace lydrano::platform {
 
 std::unique_ptr<Backend> createSystemBackend()
 {
     return std::make_unique<SimBackend>();
 }
 
-} // namespace hidplatform
+} // namespace lydrano::platform

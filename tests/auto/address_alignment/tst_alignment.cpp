@@ -7,12 +7,12 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
-using Alignment::Kind;
+using lydrano::address::Alignment::Kind;
 using namespace std::string_literals;
 
-Q_DECLARE_METATYPE(Alignment::Kind)
+Q_DECLARE_METATYPE(lydrano::address::Alignment::Kind)
 Q_DECLARE_METATYPE(std::string)
-Q_DECLARE_METATYPE(Alignment::Lines)
+Q_DECLARE_METATYPE(lydrano::address::Alignment::Lines)
 
 namespace QTest {
 template <> char* toString(const std::string& s) { return QTest::toPrettyCString(s.data(), qsizetype(s.size())); }
@@ -29,15 +29,15 @@ std::string letters(int n)
     return s;
 }
 
-Alignment::Lines fiveOf(const std::string& line) { return {line, line, line, line, line}; }
+lydrano::address::Alignment::Lines fiveOf(const std::string& line) { return {line, line, line, line, line}; }
 
 // Runs an alignment as the window does: take, then align unless refused.
-Alignment::Lines alignAll(Kind kind, const Alignment::Lines& texts)
+lydrano::address::Alignment::Lines alignAll(Kind kind, const lydrano::address::Alignment::Lines& texts)
 {
-    if (!Alignment::refusedLines(kind, texts).empty())
+    if (!lydrano::address::Alignment::refusedLines(kind, texts).empty())
         return texts;
-    const AddrLineSet out = Alignment::alignLines(kind, Alignment::takeLines(texts));
-    Alignment::Lines lines;
+    const AddrLineSet out = lydrano::address::Alignment::alignLines(kind, lydrano::address::Alignment::takeLines(texts));
+    lydrano::address::Alignment::Lines lines;
     for (int i = 0; i < AddrLineCount; ++i)
         lines[i] = out[i].str();
     return lines;
@@ -76,7 +76,7 @@ void tst_Alignment::stripLeadingBlanks()
 {
     QFETCH(std::string, in);
     QFETCH(std::string, out);
-    QCOMPARE(Alignment::StripLeadingBlanks(in), out);
+    QCOMPARE(lydrano::address::Alignment::StripLeadingBlanks(in), out);
 }
 
 void tst_Alignment::alignLine_data()
@@ -112,19 +112,19 @@ void tst_Alignment::alignLine()
     QFETCH(Kind, kind);
     QFETCH(std::string, in);
     QFETCH(std::string, out);
-    QCOMPARE(Alignment::alignLine(kind, in), out);
+    QCOMPARE(lydrano::address::Alignment::alignLine(kind, in), out);
 }
 
 void tst_Alignment::refusedLines_data()
 {
     QTest::addColumn<Kind>("kind");
-    QTest::addColumn<Alignment::Lines>("texts");
+    QTest::addColumn<lydrano::address::Alignment::Lines>("texts");
     QTest::addColumn<QList<int>>("refused");
 
-    const Alignment::Lines mixed{letters(23), letters(24), "", letters(30), blanks(3) + letters(21)};
-    const Alignment::Lines start{"       Q V T GmbH", "      Lindenweg 27", "31608 Tannwiesen, Germany",
+    const lydrano::address::Alignment::Lines mixed{letters(23), letters(24), "", letters(30), blanks(3) + letters(21)};
+    const lydrano::address::Alignment::Lines start{"       Q V T GmbH", "      Lindenweg 27", "31608 Tannwiesen, Germany",
                                  "+49 5555/4410-0 ", std::string(MakerWebMail)};
-    Alignment::Lines qvt;
+    lydrano::address::Alignment::Lines qvt;
     for (int i = 0; i < AddrLineCount; ++i)
         qvt[i] = DefaultAddressLines[i];
 
@@ -141,25 +141,25 @@ void tst_Alignment::refusedLines_data()
 void tst_Alignment::refusedLines()
 {
     QFETCH(Kind, kind);
-    QFETCH(Alignment::Lines, texts);
+    QFETCH(lydrano::address::Alignment::Lines, texts);
     QFETCH(QList<int>, refused);
-    const std::vector<int> got = Alignment::refusedLines(kind, texts);
+    const std::vector<int> got = lydrano::address::Alignment::refusedLines(kind, texts);
     QCOMPARE(QList<int>(got.begin(), got.end()), refused);
 }
 
 void tst_Alignment::refusalTexts()
 {
-    const Alignment::Refusal indented = Alignment::refusal(Kind::Indented, 3);
+    const lydrano::address::Alignment::Refusal indented = lydrano::address::Alignment::refusal(Kind::Indented, 3);
     QCOMPARE(indented.text, u"Zeile 3 zu lang !"_s);
     QCOMPARE(indented.caption, u"Error"_s);
     QVERIFY(!indented.warning);
 
-    const Alignment::Refusal center = Alignment::refusal(Kind::Center, 1);
+    const lydrano::address::Alignment::Refusal center = lydrano::address::Alignment::refusal(Kind::Center, 1);
     QCOMPARE(center.text, u"Die Adresszeile 1 hat 24 Zeichen!\r\n\r\nZentriert sind nur 23 erlaubt!"_s);
     QCOMPARE(center.caption, u"Warnung"_s);
     QVERIFY(center.warning);
 
-    const Alignment::Refusal right = Alignment::refusal(Kind::Right, 5);
+    const lydrano::address::Alignment::Refusal right = lydrano::address::Alignment::refusal(Kind::Right, 5);
     QCOMPARE(right.text, u"Die Adresszeile 5 hat 24 Zeichen!\r\n\r\nRechtsb\u00FCndig sind nur 23 erlaubt!"_s);
     QCOMPARE(right.caption, u"Warnung"_s);
     QVERIFY(right.warning);
@@ -168,36 +168,36 @@ void tst_Alignment::refusalTexts()
 // "Left" of the 25-character start text of line 3 loses the last letter.
 void tst_Alignment::takeLinesCutsTo24()
 {
-    Alignment::Lines texts{"", "", "31608 Tannwiesen, Germany", "", ""};
+    lydrano::address::Alignment::Lines texts{"", "", "31608 Tannwiesen, Germany", "", ""};
     QCOMPARE(alignAll(Kind::Left, texts)[2], "31608 Tannwiesen, German"s);
-    QCOMPARE(Alignment::takeLines(texts)[2].length(), 24);
+    QCOMPARE(lydrano::address::Alignment::takeLines(texts)[2].length(), 24);
 }
 
 void tst_Alignment::sequences()
 {
-    const Alignment::Lines texts{"abc", "", " x y ", letters(22), letters(23)};
+    const lydrano::address::Alignment::Lines texts{"abc", "", " x y ", letters(22), letters(23)};
 
     // Center is idempotent: its lines have at most 23 characters.
-    const Alignment::Lines centred = alignAll(Kind::Center, texts);
+    const lydrano::address::Alignment::Lines centred = alignAll(Kind::Center, texts);
     QCOMPARE(alignAll(Kind::Center, centred), centred);
 
     // Right makes every line 24 long; then every alignment but Left refuses
     // every line, and Left shortens them again.
-    const Alignment::Lines right = alignAll(Kind::Right, texts);
+    const lydrano::address::Alignment::Lines right = alignAll(Kind::Right, texts);
     for (const std::string& line : right)
         QCOMPARE(line.size(), size_t(24));
     for (Kind k : {Kind::Indented, Kind::Center, Kind::Right})
-        QCOMPARE(Alignment::refusedLines(k, right).size(), size_t(5));
-    const Alignment::Lines left = alignAll(Kind::Left, right);
+        QCOMPARE(lydrano::address::Alignment::refusedLines(k, right).size(), size_t(5));
+    const lydrano::address::Alignment::Lines left = alignAll(Kind::Left, right);
     QCOMPARE(left[0], "abc"s);
     QCOMPARE(left[1], ""s);
     QCOMPARE(left[2], "x y "s);
-    QVERIFY(Alignment::refusedLines(Kind::Center, left).empty());
+    QVERIFY(lydrano::address::Alignment::refusedLines(Kind::Center, left).empty());
 
     // Indented of a 23-character line makes it 24, and then it is refused.
-    const Alignment::Lines indented = alignAll(Kind::Indented, texts);
+    const lydrano::address::Alignment::Lines indented = alignAll(Kind::Indented, texts);
     QCOMPARE(indented[4].size(), size_t(24));
-    QCOMPARE(Alignment::refusedLines(Kind::Indented, indented), std::vector<int>{5});
+    QCOMPARE(lydrano::address::Alignment::refusedLines(Kind::Indented, indented), std::vector<int>{5});
 }
 
 void tst_Alignment::defaultLines()

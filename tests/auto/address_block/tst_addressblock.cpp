@@ -11,11 +11,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::string_literals;
-using AddressBlock::Lines;
-using AddressBlock::Mark;
+using lydrano::address::AddressBlock::Lines;
+using lydrano::address::AddressBlock::Mark;
 
 Q_DECLARE_METATYPE(Lines)
-Q_DECLARE_METATYPE(AddressBlock::Mark)
+Q_DECLARE_METATYPE(lydrano::address::AddressBlock::Mark)
 
 namespace QTest {
 template <> char* toString(const std::string& s) { return QTest::toPrettyCString(s.data(), qsizetype(s.size())); }
@@ -114,7 +114,7 @@ void tst_AddressBlock::writeMark()
     QFETCH(bool, right);
     QFETCH(bool, center);
     QFETCH(Mark, mark);
-    QCOMPARE(AddressBlock::writeMark(name, right, center), mark);
+    QCOMPARE(lydrano::address::AddressBlock::writeMark(name, right, center), mark);
 }
 
 void tst_AddressBlock::writeLines_data()
@@ -149,7 +149,7 @@ void tst_AddressBlock::writeLines()
     QFETCH(Mark, mark);
     QFETCH(Lines, texts);
     QFETCH(Lines, sent);
-    QCOMPARE(strs(AddressBlock::writeLines(texts, mark)), sent);
+    QCOMPARE(strs(lydrano::address::AddressBlock::writeLines(texts, mark)), sent);
 }
 
 // "abc" in slot 1, 24 letters in slot 5: characters from the slot start,
@@ -160,7 +160,7 @@ void tst_AddressBlock::encodeLayout()
     lines[0] = "abc";
     lines[2] = "\x1E" "x";
     lines[4] = letters(24);
-    const auto out = AddressBlock::encode(lines);
+    const auto out = lydrano::address::AddressBlock::encode(lines);
     std::array<uint8_t, 126> want{};
     want[0] = 'a', want[1] = 'b', want[2] = 'c';
     want[50] = 0x1E, want[51] = 'x';
@@ -171,7 +171,7 @@ void tst_AddressBlock::encodeLayout()
 
 void tst_AddressBlock::encodeEmpty()
 {
-    const auto out = AddressBlock::encode(AddressBlock::writeLines(Lines{}, Mark::None));
+    const auto out = lydrano::address::AddressBlock::encode(lydrano::address::AddressBlock::writeLines(Lines{}, Mark::None));
     QCOMPARE(out, (std::array<uint8_t, 126>{}));
 }
 
@@ -212,7 +212,7 @@ void tst_AddressBlock::decode()
     QFETCH(Lines, lines);
     QFETCH(bool, center);
     QFETCH(bool, right);
-    const AddressBlock::Decoded d = AddressBlock::decode(copy);
+    const lydrano::address::AddressBlock::Decoded d = lydrano::address::AddressBlock::decode(copy);
     QCOMPARE(d.lines, lines);
     QCOMPARE(d.center, center);
     QCOMPARE(d.right, right);
@@ -241,7 +241,7 @@ void tst_AddressBlock::decodeShortAnswer()
 {
     QFETCH(std::vector<uint8_t>, copy);
     QFETCH(Lines, lines);
-    QCOMPARE(AddressBlock::decode(copy).lines, lines);
+    QCOMPARE(lydrano::address::AddressBlock::decode(copy).lines, lines);
 }
 
 // The lines as stored, marks kept: of a read answer (frame bytes 4 on, cut
@@ -266,7 +266,7 @@ void tst_AddressBlock::storedLines_data()
     QTest::newRow("answer: nothing past its declared payload") << stale << true << Lines{"ab", "", "", "", ""};
     QTest::newRow("answer: copy shorter than the block")
         << std::vector<uint8_t>{0x01, 0x20, 0x00, 0x3F, 'h', 'i'} << true << Lines{"hi", "", "", "", ""};
-    const auto right = AddressBlock::encode(AddressBlock::writeLines({"abc", "", letters(24), "", ""}, Mark::Right));
+    const auto right = lydrano::address::AddressBlock::encode(lydrano::address::AddressBlock::writeLines({"abc", "", letters(24), "", ""}, Mark::Right));
     QTest::newRow("write payload: marks kept, 23 after a mark")
         << std::vector<uint8_t>(right.begin(), right.end()) << false
         << Lines{"\x1F" "abc", "\x1F", "\x1F" + letters(23), "\x1F", "\x1F"};
@@ -279,7 +279,7 @@ void tst_AddressBlock::storedLines()
     QFETCH(std::vector<uint8_t>, bytes);
     QFETCH(bool, isFrame);
     QFETCH(Lines, lines);
-    QCOMPARE(isFrame ? AddressBlock::storedLines(bytes) : AddressBlock::blockLines(bytes), lines);
+    QCOMPARE(isFrame ? lydrano::address::AddressBlock::storedLines(bytes) : lydrano::address::AddressBlock::blockLines(bytes), lines);
 }
 
 // What a write sends, answered back by an instrument that stores the block,
@@ -288,8 +288,8 @@ void tst_AddressBlock::roundTrip()
 {
     const Lines texts{"  M\xFCller GmbH", "Stra\xDF" "e 5 ", "\xC4\xD6\xDC", "", letters(24)};
     for (Mark mark : {Mark::None, Mark::Center, Mark::Right}) {
-        const auto payload = AddressBlock::encode(AddressBlock::writeLines(texts, mark));
-        const AddressBlock::Decoded d = AddressBlock::decode(frame(0x0120, {payload.begin(), payload.end()}));
+        const auto payload = lydrano::address::AddressBlock::encode(lydrano::address::AddressBlock::writeLines(texts, mark));
+        const lydrano::address::AddressBlock::Decoded d = lydrano::address::AddressBlock::decode(frame(0x0120, {payload.begin(), payload.end()}));
         const Lines want = mark == Mark::None ? Lines{"  M\xFCller GmbH", "Stra\xDF" "e 5", "\xC4\xD6\xDC", "", letters(24)}
                                               : Lines{"M\xFCller GmbH", "Stra\xDF" "e 5", "\xC4\xD6\xDC", "", letters(23)};
         QCOMPARE(d.lines, want);

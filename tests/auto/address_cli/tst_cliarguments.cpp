@@ -5,9 +5,9 @@
 
 #include <QTest>
 
-using CliArguments::Arguments;
-using CliArguments::Command;
-using CliArguments::UsageError;
+using lydrano::address_tool::CliArguments::Arguments;
+using lydrano::address_tool::CliArguments::Command;
+using lydrano::address_tool::CliArguments::UsageError;
 
 class TestCliArguments : public QObject {
     Q_OBJECT
@@ -34,7 +34,7 @@ void TestCliArguments::accepted_data()
 
     const int list = int(Command::List), read = int(Command::Read), write = int(Command::Write);
     const int help = int(Command::Help), version = int(Command::Version);
-    const int center = int(Alignment::Kind::Center), indented = int(Alignment::Kind::Indented);
+    const int center = int(lydrano::address::Alignment::Kind::Center), indented = int(lydrano::address::Alignment::Kind::Indented);
     QTest::newRow("list") << QStringList{"list"} << list << "" << false << -1 << false << "" << "" << QStringList{};
     QTest::newRow("list --json") << QStringList{"list", "--json"} << list << "" << false << -1 << true << "" << ""
                                  << QStringList{};
@@ -73,7 +73,7 @@ void TestCliArguments::accepted_data()
 void TestCliArguments::accepted()
 {
     QFETCH(QStringList, args);
-    const auto parsed = CliArguments::parse(args);
+    const auto parsed = lydrano::address_tool::CliArguments::parse(args);
     if (const auto* error = std::get_if<UsageError>(&parsed))
         QFAIL(qPrintable(error->message));
     const Arguments& a = std::get<Arguments>(parsed);
@@ -116,7 +116,7 @@ void TestCliArguments::helpAndResults_data()
 void TestCliArguments::helpAndResults()
 {
     QFETCH(QStringList, args);
-    const auto parsed = CliArguments::parse(args);
+    const auto parsed = lydrano::address_tool::CliArguments::parse(args);
     const auto* a = std::get_if<Arguments>(&parsed);
     const auto* error = std::get_if<UsageError>(&parsed);
     QVERIFY2(a, qPrintable(error ? error->message : QString()));
@@ -172,7 +172,7 @@ void TestCliArguments::refused_data()
 void TestCliArguments::refused()
 {
     QFETCH(QStringList, args);
-    const auto parsed = CliArguments::parse(args);
+    const auto parsed = lydrano::address_tool::CliArguments::parse(args);
     const auto* error = std::get_if<UsageError>(&parsed);
     QVERIFY2(error, "accepted");
     QTEST(error->message, "message");

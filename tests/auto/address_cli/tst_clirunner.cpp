@@ -21,6 +21,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace lydrano::testing;
+
+using namespace lydrano::address_tool;
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -49,7 +53,7 @@ const AddrLineTexts Centred{"\x1E" "Q V T GmbH", "\x1E" "Lindenweg 27", "\x1E" "
 
 QString slot(const FakeInstrument& i, int n)
 {
-    const char* s = reinterpret_cast<const char*>(i.stored.data()) + n * AddressBlock::SlotSize;
+    const char* s = reinterpret_cast<const char*>(i.stored.data()) + n * lydrano::address::AddressBlock::SlotSize;
     return QString::fromLatin1(s, qstrnlen(s, AddrLineCapacity));
 }
 

@@ -7,6 +7,10 @@
 
 #include <QTest>
 
+using namespace lydrano::testing;
+
+using namespace lydrano::address_tool;
+
 class TestInstrumentChoice : public QObject {
     Q_OBJECT
 private slots:
@@ -61,16 +65,16 @@ void TestInstrumentChoice::matching()
     QFETCH(QString, rig);
     QFETCH(QString, selector);
     QStringList nodes;
-    for (const InstrumentEntry& i : InstrumentChoice::matching(makeRig(rig).list(), selector))
+    for (const InstrumentEntry& i : lydrano::address_tool::InstrumentChoice::matching(makeRig(rig).list(), selector))
         nodes.append(i.node);
     QTEST(nodes, "nodes");
 }
 
 void TestInstrumentChoice::usbId()
 {
-    QCOMPARE(InstrumentChoice::usbId(0x045B, 0x2000), QStringLiteral("045b:2000"));
-    QCOMPARE(InstrumentChoice::usbId(0x152A, 0x83F1), QStringLiteral("152a:83f1"));
-    QCOMPARE(InstrumentChoice::usbId(0x0001, 0x0000), QStringLiteral("0001:0000"));
+    QCOMPARE(lydrano::address_tool::InstrumentChoice::usbId(0x045B, 0x2000), QStringLiteral("045b:2000"));
+    QCOMPARE(lydrano::address_tool::InstrumentChoice::usbId(0x152A, 0x83F1), QStringLiteral("152a:83f1"));
+    QCOMPARE(lydrano::address_tool::InstrumentChoice::usbId(0x0001, 0x0000), QStringLiteral("0001:0000"));
 }
 
 QTEST_APPLESS_MAIN(TestInstrumentChoice)

@@ -56,7 +56,7 @@ void TestManPage::renders()
 
 void TestManPage::sameOptionsAsHelp()
 {
-    const QSet<QString> help = matches(CliUsage::helpText(), u"(--[a-z]+)"_s);
+    const QSet<QString> help = matches(lydrano::address_tool::CliUsage::helpText(), u"(--[a-z]+)"_s);
     QSet<QString> man = matches(page_, uR"(\\-\\-([a-z]+))"_s);
     QSet<QString> manOptions;
     for (const QString& name : man)
@@ -70,7 +70,7 @@ void TestManPage::sameExitStatusesAsHelp()
     QVERIFY(start >= 0);
     const QString section = page_.mid(start, page_.indexOf(u".SH "_s, start + 1) - start);
     QSet<QString> help;
-    for (const CliUsage::StatusText& s : CliUsage::ExitStatuses)
+    for (const lydrano::address_tool::CliUsage::StatusText& s : lydrano::address_tool::CliUsage::ExitStatuses)
         help.insert(QString::number(code(s.status)));
     QCOMPARE(matches(section, uR"(\.TP\n\.B (\d+)\n)"_s), help);
 }

@@ -40,7 +40,7 @@ void TestTerminalText::escaped_data()
 void TestTerminalText::escaped()
 {
     QFETCH(QString, text);
-    QTEST(TerminalText::escaped(text), "shown");
+    QTEST(lydrano::address_tool::TerminalText::escaped(text), "shown");
 }
 
 QTEST_APPLESS_MAIN(TestTerminalText)

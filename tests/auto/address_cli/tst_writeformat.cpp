@@ -6,8 +6,10 @@
 
 #include <QTest>
 
+using lydrano::address_tool::WritePayload;
+
 using namespace Qt::Literals::StringLiterals;
-using Alignment::Kind;
+using lydrano::address::Alignment::Kind;
 
 class TestWriteFormat : public QObject {
     Q_OBJECT
@@ -33,8 +35,8 @@ QList<QByteArray> slotTexts(const WritePayload& payload)
 {
     QList<QByteArray> out;
     for (int n = 0; n < AddrLineCount; ++n) {
-        const char* slot = reinterpret_cast<const char*>(payload.data()) + n * AddressBlock::SlotSize;
-        out.append(QByteArray(slot, qstrnlen(slot, AddressBlock::SlotSize)));
+        const char* slot = reinterpret_cast<const char*>(payload.data()) + n * lydrano::address::AddressBlock::SlotSize;
+        out.append(QByteArray(slot, qstrnlen(slot, lydrano::address::AddressBlock::SlotSize)));
     }
     return out;
 }
@@ -82,13 +84,13 @@ void TestWriteFormat::payload()
     QFETCH(QList<QByteArray>, lines);
     QFETCH(int, align);
     QFETCH(QString, name);
-    const WriteFormat::Align kind = align < 0 ? WriteFormat::Align{} : WriteFormat::Align{Kind(align)};
-    const auto aligned = WriteFormat::align(bytes(lines), kind);
+    const lydrano::address_tool::WriteFormat::Align kind = align < 0 ? lydrano::address_tool::WriteFormat::Align{} : lydrano::address_tool::WriteFormat::Align{Kind(align)};
+    const auto aligned = lydrano::address_tool::WriteFormat::align(bytes(lines), kind);
     QVERIFY(std::holds_alternative<AddrLineTexts>(aligned));
-    const WritePayload p = WriteFormat::payload(std::get<AddrLineTexts>(aligned), kind, name);
+    const WritePayload p = lydrano::address_tool::WriteFormat::payload(std::get<AddrLineTexts>(aligned), kind, name);
     QTEST(slotTexts(p), "sent");
     for (int n = 0; n < AddrLineCount; ++n)
-        QCOMPARE(p[size_t(n * AddressBlock::SlotSize + AddrLineCapacity)], 0);
+        QCOMPARE(p[size_t(n * lydrano::address::AddressBlock::SlotSize + AddrLineCapacity)], 0);
     QCOMPARE(p.back(), 0);
 }
 
@@ -117,7 +119,7 @@ void TestWriteFormat::refused()
 {
     QFETCH(QList<QByteArray>, lines);
     QFETCH(int, align);
-    const auto aligned = WriteFormat::align(bytes(lines), Kind(align));
+    const auto aligned = lydrano::address_tool::WriteFormat::align(bytes(lines), Kind(align));
     QVERIFY(std::holds_alternative<std::vector<LineError>>(aligned));
     QStringList texts;
     for (const LineError& e : std::get<std::vector<LineError>>(aligned))

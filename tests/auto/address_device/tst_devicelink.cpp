@@ -25,31 +25,35 @@
 #include <mutex>
 #include <memory>
 
+using namespace lydrano::testing;
+
+using namespace lydrano::address_tool;
+
 using namespace Qt::Literals::StringLiterals;
-using hidplatform::OpenFailure;
-using hidplatform::SimBackend;
-using hidplatform::SimDeviceSpec;
-using instrument::SimInstrument;
-using instrument::VirtualInstrument;
+using lydrano::platform::OpenFailure;
+using lydrano::platform::SimBackend;
+using lydrano::platform::SimDeviceDescription;
+using lydrano::instrument::SimInstrument;
+using lydrano::instrument::VirtualInstrument;
 
 namespace {
 
-SimDeviceSpec zenolite() { return {.vendorId = 0x152A, .productId = 0x83F1, .product = u"ZENOlite K41"_s, .serial = u"0815"_s}; }
-SimDeviceSpec tormel(const QString& serial = u"A0042"_s)
+SimDeviceDescription zenolite() { return {.vendorId = 0x152A, .productId = 0x83F1, .product = u"ZENOlite K41"_s, .serial = u"0815"_s}; }
+SimDeviceDescription tormel(const QString& serial = u"A0042"_s)
 {
     return {.vendorId = 0x152A, .productId = 0x83F0, .product = u"Tormel7"_s, .serial = serial};
 }
-SimDeviceSpec mouse() { return {.vendorId = 0x046D, .productId = 0xC077, .product = u"USB Optical Mouse"_s}; }
-SimDeviceSpec locked()
+SimDeviceDescription mouse() { return {.vendorId = 0x046D, .productId = 0xC077, .product = u"USB Optical Mouse"_s}; }
+SimDeviceDescription locked()
 {
-    SimDeviceSpec spec = tormel(u"L1"_s);
-    spec.openable = false;
-    spec.openFailure = OpenFailure::AccessDenied;
-    return spec;
+    SimDeviceDescription description = tormel(u"L1"_s);
+    description.openable = false;
+    description.openFailure = OpenFailure::AccessDenied;
+    return description;
 }
 
 // Slot n of an address block as text: its bytes up to the first zero.
-QByteArray slot(const std::array<uint8_t, hidprotocol::AddressBlockSize>& block, int n)
+QByteArray slot(const std::array<uint8_t, lydrano::protocol::AddressBlockSize>& block, int n)
 {
     const char* s = reinterpret_cast<const char*>(block.data()) + n * 25;
     return QByteArray(s, qstrnlen(s, 24));
@@ -87,12 +91,12 @@ public:
             std::move(views));
     }
 
-    SimInstrument& plug(SimDeviceSpec spec)
+    SimInstrument& plug(SimDeviceDescription description)
     {
-        instruments_.push_back(SimInstrument::plug(*sim_, std::move(spec)));
+        instruments_.push_back(SimInstrument::plug(*sim_, std::move(description)));
         return *instruments_.back();
     }
-    hidplatform::SimDevice& plugOther(SimDeviceSpec spec) { return *others_.emplace_back(sim_->plug(std::move(spec))); }
+    lydrano::platform::SimDevice& plugOther(SimDeviceDescription description) { return *others_.emplace_back(sim_->plug(std::move(description))); }
 
     Run run(const QStringList& args)
     {
@@ -118,7 +122,7 @@ public:
 
 private:
     SimBackend* sim_ = nullptr;
-    std::vector<std::shared_ptr<hidplatform::SimDevice>> others_;
+    std::vector<std::shared_ptr<lydrano::platform::SimDevice>> others_;
     std::vector<std::unique_ptr<SimInstrument>> instruments_;
 };
 
@@ -127,7 +131,7 @@ private:
 class TestDeviceLink : public QObject {
     Q_OBJECT
 private slots:
-    void init() { time_ = std::make_unique<MessagePump::VirtualTime>(); }
+    void init() { time_ = std::make_unique<lydrano::testing::VirtualTime>(); }
     void cleanup() { time_.reset(); }
 
     void listShowsInstrumentsOnly();
@@ -148,7 +152,7 @@ private slots:
     void ctrlCRaisesTheStop(); // last: the handler stays installed
 
 private:
-    std::unique_ptr<MessagePump::VirtualTime> time_;
+    std::unique_ptr<lydrano::testing::VirtualTime> time_;
 };
 
 // Supported instruments in the window's order (opened ones first, then
@@ -166,7 +170,7 @@ void TestDeviceLink::listShowsInstrumentsOnly()
     QCOMPARE(r.out, u"ZENOlite K41 (Serial=0815)\tsim:1\t152a:83f1\tok\n"
                     "Tormel7 (Serial=A0042)\tsim:3\t152a:83f0\tok\n"
                     "Tormel7 (Serial=L1)\tsim:2\t152a:83f0\tno access\n"_s);
-    QCOMPARE(r.err, u"lydrano-address: no access to Tormel7 (Serial=L1)\n"_s + accessFixText() + u'\n');
+    QCOMPARE(r.err, u"lydrano-address: no access to Tormel7 (Serial=L1)\n"_s + lydrano::link::accessFixText() + u'\n');
     QVERIFY(rig.allClosed());
 
     const Run none = Rig().run({u"list"_s});
@@ -178,15 +182,15 @@ void TestDeviceLink::listShowsInstrumentsOnly()
 // products without a name and names outside Windows-1252.
 void TestDeviceLink::namesAsTheWindowLists()
 {
-    const std::vector<SimDeviceSpec> specs{
+    const std::vector<SimDeviceDescription> descriptions{
         zenolite(), {.vendorId = 0x045B, .productId = 0x2000}, {.vendorId = 0x152A, .productId = 0x83F2, .product = u"Gerät Ω"_s},
         locked(), mouse(),
     };
     Rig rig;
     auto windowBackend = std::make_unique<SimBackend>();
-    for (const SimDeviceSpec& spec : specs) {
-        rig.plugOther(spec);
-        windowBackend->plug(spec);
+    for (const SimDeviceDescription& description : descriptions) {
+        rig.plugOther(description);
+        windowBackend->plug(description);
     }
     HIDReader::THID_Unit window(std::move(windowBackend));
     window.HidCtl->rescan();
@@ -388,7 +392,7 @@ void TestDeviceLink::accessRefused()
     const Run read = rig.run({u"read"_s});
     QCOMPARE(read.status, 4);
     QCOMPARE(read.out, QString());
-    QCOMPARE(read.err, u"lydrano-address: Tormel7 (Serial=L1): no access: "_s + accessFixText() + u'\n');
+    QCOMPARE(read.err, u"lydrano-address: Tormel7 (Serial=L1): no access: "_s + lydrano::link::accessFixText() + u'\n');
 
     SimInstrument& zeno = rig.plug(zenolite());
     const Run write = rig.run({u"write"_s, u"--all"_s, u"abc"_s});
@@ -407,12 +411,12 @@ void TestDeviceLink::accessRefusedAtOpen()
     const std::vector<InstrumentEntry> listed = rig.link->list();
     QCOMPARE(listed.size(), size_t(1));
     QVERIFY(listed[0].accessible);
-    zeno.device().spec().openable = false;
-    zeno.device().spec().openFailure = OpenFailure::AccessDenied;
+    zeno.device().description().openable = false;
+    zeno.device().description().openFailure = OpenFailure::AccessDenied;
     const ReadResult r = rig.link->read(listed[0]);
     QCOMPARE(r.status, LinkStatus::AccessRefused);
     QCOMPARE(r.message, u"this user may not open it"_s);
-    zeno.device().spec().openFailure = OpenFailure::Other;
+    zeno.device().description().openFailure = OpenFailure::Other;
     const WriteResult w = rig.link->write(listed[0], {});
     QCOMPARE(w.status, LinkStatus::Failed);
     QCOMPARE(w.message, u"it could not be opened"_s);
@@ -509,18 +513,18 @@ void TestDeviceLink::stopBeforeRead()
 // ends the program at once: the guest test of the tool shows that).
 void TestDeviceLink::ctrlCRaisesTheStop()
 {
-    StopSignal::install();
-    QVERIFY(!StopSignal::requested());
+    lydrano::address_tool::StopSignal::install();
+    QVERIFY(!lydrano::address_tool::StopSignal::requested());
     std::raise(SIGTERM);
-    QVERIFY(StopSignal::requested());
-    QVERIFY(StopSignal::terminated());
+    QVERIFY(lydrano::address_tool::StopSignal::requested());
+    QVERIFY(lydrano::address_tool::StopSignal::terminated());
     // Two writes' data reports under way, one of them done: still under way.
-    StopSignal::sendingDataReports(true);
-    StopSignal::sendingDataReports(true);
-    StopSignal::sendingDataReports(false);
-    QCOMPARE(StopSignal::writesSending(), 1);
-    StopSignal::sendingDataReports(false);
-    QCOMPARE(StopSignal::writesSending(), 0);
+    lydrano::address_tool::StopSignal::sendingDataReports(true);
+    lydrano::address_tool::StopSignal::sendingDataReports(true);
+    lydrano::address_tool::StopSignal::sendingDataReports(false);
+    QCOMPARE(lydrano::address_tool::StopSignal::writesSending(), 1);
+    lydrano::address_tool::StopSignal::sendingDataReports(false);
+    QCOMPARE(lydrano::address_tool::StopSignal::writesSending(), 0);
     for (const int signal : {SIGINT, SIGTERM}) {
         const auto handler = std::signal(signal, SIG_DFL);
         QVERIFY(handler != SIG_DFL && handler != SIG_IGN);
@@ -530,7 +534,7 @@ void TestDeviceLink::ctrlCRaisesTheStop()
     auto backend = std::make_unique<SimBackend>();
     SimInstrument& zeno = *SimInstrument::plug(*backend, zenolite()).release();
     const std::unique_ptr<SimInstrument> owned(&zeno);
-    DeviceLink link(std::move(backend), &StopSignal::requested);
+    DeviceLink link(std::move(backend), &lydrano::address_tool::StopSignal::requested);
     const std::vector<InstrumentEntry> listed = link.list();
     QCOMPARE(listed.size(), size_t(1));
     QCOMPARE(link.read(listed[0]).status, LinkStatus::Stopped);

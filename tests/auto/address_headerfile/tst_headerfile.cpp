@@ -84,11 +84,11 @@ void TestHeaderFile::parse()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, line);
-    const auto parsed = HeaderFile::parse(content);
+    const auto parsed = lydrano::address::HeaderFile::parse(content);
     if (line == 0) {
         if (const auto* error = std::get_if<LineError>(&parsed))
             QFAIL(qPrintable(error->text()));
-        QTEST(HeaderLines::toText(std::get<AddrLineTexts>(parsed)), "lines");
+        QTEST(lydrano::address::HeaderLines::toText(std::get<AddrLineTexts>(parsed)), "lines");
     } else {
         const auto* error = std::get_if<LineError>(&parsed);
         QVERIFY2(error, "accepted");
@@ -117,10 +117,10 @@ void TestHeaderFile::commandLineLines()
 {
     QFETCH(QStringList, lines);
     QFETCH(QString, error);
-    const auto bytes = HeaderLines::toBytes(lines);
+    const auto bytes = lydrano::address::HeaderLines::toBytes(lines);
     if (error.isEmpty()) {
         QVERIFY(std::holds_alternative<AddrLineTexts>(bytes));
-        QCOMPARE(HeaderLines::toText(std::get<AddrLineTexts>(bytes)), five(lines));
+        QCOMPARE(lydrano::address::HeaderLines::toText(std::get<AddrLineTexts>(bytes)), five(lines));
     } else {
         QVERIFY(std::holds_alternative<LineError>(bytes));
         QCOMPARE(std::get<LineError>(bytes).text(), error);
@@ -131,15 +131,15 @@ void TestHeaderFile::commandLineLines()
 void TestHeaderFile::serialize()
 {
     const AddrLineTexts lines{"Gr\xFC\xDF" "e \x80", "", "  x", "", ""};
-    QCOMPARE(HeaderFile::serialize(lines), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\n\n  x\n\n\n"_ba);
-    QCOMPARE(HeaderFile::serialize(AddrLineTexts{}), "\n\n\n\n\n"_ba);
+    QCOMPARE(lydrano::address::HeaderFile::serialize(lines), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\n\n  x\n\n\n"_ba);
+    QCOMPARE(lydrano::address::HeaderFile::serialize(AddrLineTexts{}), "\n\n\n\n\n"_ba);
 }
 
 // A file a read saves reads back to the same bytes.
 void TestHeaderFile::roundTrip()
 {
     const AddrLineTexts lines{"       Q V T GmbH", "\tTab", std::string(24, '\xE9'), "\x80\x9F", "05555/4410-0 Fax 4410-20"};
-    const auto parsed = HeaderFile::parse(HeaderFile::serialize(lines));
+    const auto parsed = lydrano::address::HeaderFile::parse(lydrano::address::HeaderFile::serialize(lines));
     QVERIFY(std::holds_alternative<AddrLineTexts>(parsed));
     QVERIFY(std::get<AddrLineTexts>(parsed) == lines);
 }
@@ -170,12 +170,12 @@ void TestHeaderFile::fileForTexts()
 {
     QFETCH(QStringList, texts);
     QFETCH(QString, error);
-    const auto file = HeaderFile::fileFor(texts);
+    const auto file = lydrano::address::HeaderFile::fileFor(texts);
     if (error.isEmpty()) {
         if (const auto* refused = std::get_if<LineError>(&file))
             QFAIL(qPrintable(refused->text()));
         QTEST(std::get<QByteArray>(file), "file");
-        QVERIFY(std::holds_alternative<AddrLineTexts>(HeaderFile::parse(std::get<QByteArray>(file))));
+        QVERIFY(std::holds_alternative<AddrLineTexts>(lydrano::address::HeaderFile::parse(std::get<QByteArray>(file))));
     } else {
         QVERIFY(std::holds_alternative<LineError>(file));
         QCOMPARE(std::get<LineError>(file).text(), error);

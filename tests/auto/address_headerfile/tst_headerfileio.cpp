@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #endif
 
+using namespace lydrano::testing;
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -93,7 +95,7 @@ void TestHeaderFileIo::readFile_data()
     QTest::addColumn<QByteArray>("content"); // of a file; what is read when accepted
     QTest::addColumn<QString>("reason");     // empty: accepted
 
-    const QByteArray full(HeaderFileIo::MaxBytes, 'x');
+    const QByteArray full(lydrano::address::HeaderFileIo::MaxBytes, 'x');
     QTest::newRow("header file") << "file" << LinesFile << "";
     QTest::newRow("empty file") << "file" << QByteArray() << "";
     QTest::newRow("a file of the bound, read whole") << "file" << full << "";
@@ -133,7 +135,7 @@ void TestHeaderFileIo::readFile()
     } else if (kind.startsWith(u'/')) {
         path = kind;
     }
-    const auto read = HeaderFileIo::read(path);
+    const auto read = lydrano::address::HeaderFileIo::read(path);
     if (reason.isEmpty()) {
         if (const auto* error = std::get_if<QString>(&read))
             QFAIL(qPrintable(*error));
@@ -150,8 +152,8 @@ void TestHeaderFileIo::readStream_data()
     QTest::addColumn<bool>("accepted");
     QTest::newRow("empty") << qint64(0) << true;
     QTest::newRow("a header's worth") << qint64(373) << true;
-    QTest::newRow("the bound") << qint64(HeaderFileIo::MaxBytes) << true;
-    QTest::newRow("one byte past the bound") << qint64(HeaderFileIo::MaxBytes + 1) << false;
+    QTest::newRow("the bound") << qint64(lydrano::address::HeaderFileIo::MaxBytes) << true;
+    QTest::newRow("one byte past the bound") << qint64(lydrano::address::HeaderFileIo::MaxBytes + 1) << false;
     QTest::newRow("a gigabyte, as from /dev/zero") << (qint64(1) << 30) << false;
 }
 
@@ -161,8 +163,8 @@ void TestHeaderFileIo::readStream()
     QFETCH(qint64, end);
     QFETCH(bool, accepted);
     ZeroStream in(end);
-    const auto read = HeaderFileIo::read(in, u"-"_s);
-    QVERIFY(in.taken() <= HeaderFileIo::MaxBytes + 1);
+    const auto read = lydrano::address::HeaderFileIo::read(in, u"-"_s);
+    QVERIFY(in.taken() <= lydrano::address::HeaderFileIo::MaxBytes + 1);
     if (accepted) {
         QVERIFY(std::holds_alternative<QByteArray>(read));
         QCOMPARE(std::get<QByteArray>(read), QByteArray(end, '\0'));
@@ -183,7 +185,7 @@ void TestHeaderFileIo::readStreamFails()
     QVERIFY(fd >= 0);
     QFile in;
     QVERIFY(in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
-    const auto read = HeaderFileIo::read(in, u"-"_s);
+    const auto read = lydrano::address::HeaderFileIo::read(in, u"-"_s);
     QVERIFY(std::holds_alternative<QString>(read));
     QCOMPARE(std::get<QString>(read), u"cannot read -: Is a directory"_s);
 #endif
@@ -224,15 +226,15 @@ void TestHeaderFileIo::save()
     QFETCH(QString, message);
     QVERIFY(writeFile(dir_->filePath(u"old.txt"_s), "old header\n\n\n\n\n"_ba));
     const QString path = dir_->filePath(target);
-    std::optional<HeaderFileIo::SaveRefusal> refusal;
+    std::optional<lydrano::address::HeaderFileIo::SaveRefusal> refusal;
     if (sizeLimit > 0) {
         if (!FileSizeLimit::supported)
             QSKIP("no limit on the size of a file a process writes on this platform (a full disk)");
         FileSizeLimit limit{sizeLimit};
         QVERIFY(limit.active());
-        refusal = HeaderFileIo::save(path, texts);
+        refusal = lydrano::address::HeaderFileIo::save(path, texts);
     } else {
-        refusal = HeaderFileIo::save(path, texts);
+        refusal = lydrano::address::HeaderFileIo::save(path, texts);
     }
     QTEST(contentOf(path), "expected");
     if (message.isEmpty()) {

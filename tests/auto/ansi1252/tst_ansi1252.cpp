@@ -42,7 +42,7 @@ void tst_Ansi1252::decode()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    QCOMPARE(Ansi1252::toUnicode(std::string(bytes.constData(), size_t(bytes.size()))), text);
+    QCOMPARE(lydrano::common::Ansi1252::toUnicode(std::string(bytes.constData(), size_t(bytes.size()))), text);
 }
 
 void tst_Ansi1252::encode_data()
@@ -62,7 +62,7 @@ void tst_Ansi1252::encode()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    const std::string out = Ansi1252::fromUnicode(text);
+    const std::string out = lydrano::common::Ansi1252::fromUnicode(text);
     QCOMPARE(QByteArray(out.data(), qsizetype(out.size())), bytes);
 }
 
@@ -73,10 +73,10 @@ void tst_Ansi1252::everyByteRoundTrips()
     std::string all;
     for (int b = 0; b < 256; ++b)
         all.push_back(char(b));
-    const QString text = Ansi1252::toUnicode(all);
+    const QString text = lydrano::common::Ansi1252::toUnicode(all);
     QCOMPARE(text.size(), 256);
-    QVERIFY(Ansi1252::representable(text));
-    QCOMPARE(Ansi1252::fromUnicode(text), all);
+    QVERIFY(lydrano::common::Ansi1252::representable(text));
+    QCOMPARE(lydrano::common::Ansi1252::fromUnicode(text), all);
     for (int i = 0; i < 256; ++i)
         for (int j = i + 1; j < 256; ++j)
             QVERIFY2(text[i] != text[j], qPrintable(QString::number(i, 16) + u" vs "_s + QString::number(j, 16)));
@@ -99,7 +99,7 @@ void tst_Ansi1252::representable()
 {
     QFETCH(QString, text);
     QFETCH(bool, held);
-    QCOMPARE(Ansi1252::representable(text), held);
+    QCOMPARE(lydrano::common::Ansi1252::representable(text), held);
 }
 
 QTEST_APPLESS_MAIN(tst_Ansi1252)

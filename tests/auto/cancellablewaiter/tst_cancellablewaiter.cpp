@@ -20,13 +20,15 @@
 #include <memory>
 #include <vector>
 
-using hidlink::CancellableWaiter;
-using hidlink::Cancellation;
-using hidlink::ExchangeResult;
-using hidlink::Failure;
-using hidplatform::HidDevice;
-using instrument::SimInstrument;
-using instrument::VirtualInstrument;
+using namespace lydrano::testing;
+
+using lydrano::link::CancellableWaiter;
+using lydrano::link::Cancellation;
+using lydrano::link::ExchangeResult;
+using lydrano::link::Failure;
+using lydrano::platform::HidDevice;
+using lydrano::instrument::SimInstrument;
+using lydrano::instrument::VirtualInstrument;
 
 namespace {
 
@@ -37,11 +39,11 @@ constexpr uint16_t Write = 0x0121;
 struct Rig {
     Rig()
     {
-        auto backend = std::make_unique<hidplatform::SimBackend>();
+        auto backend = std::make_unique<lydrano::platform::SimBackend>();
         for (const char* name : {"first", "second"})
             instruments.push_back(SimInstrument::plug(
                 *backend, {.vendorId = 0x152A, .productId = 0x83F0, .product = QString::fromLatin1(name)}));
-        controller = std::make_unique<hidplatform::HidController>(std::move(backend));
+        controller = std::make_unique<lydrano::platform::HidController>(std::move(backend));
         controller->rescan();
         while (std::unique_ptr<HidDevice> device = controller->checkOutNext()) {
             pointers.push_back(device.get());
@@ -55,11 +57,11 @@ struct Rig {
     ExchangeResult run(size_t i, uint16_t command, CancellableWaiter& waiter)
     {
         const uint16_t words = command == Write ? uint16_t(payload.size() / 2) : 0;
-        return hidlink::CommandExchange(pointers[i], waiter).run(command, payload, words);
+        return lydrano::link::CommandExchange(pointers[i], waiter).run(command, payload, words);
     }
 
     std::vector<std::unique_ptr<SimInstrument>> instruments;
-    std::unique_ptr<hidplatform::HidController> controller;
+    std::unique_ptr<lydrano::platform::HidController> controller;
     std::vector<std::unique_ptr<HidDevice>> devices; // destroyed before the controller
     std::vector<HidDevice*> pointers;
     std::array<uint8_t, 126> payload{};
@@ -101,7 +103,7 @@ Q_DECLARE_METATYPE(CancelAt)
 class tst_CancellableWaiter : public QObject {
     Q_OBJECT
 private slots:
-    void init() { virtualTime_ = std::make_unique<MessagePump::VirtualTime>(); }
+    void init() { virtualTime_ = std::make_unique<lydrano::testing::VirtualTime>(); }
     void cleanup() { virtualTime_.reset(); }
 
     void cancelOfOneWrite_data();
@@ -113,7 +115,7 @@ private slots:
     void waitUntil();
 
 private:
-    std::unique_ptr<MessagePump::VirtualTime> virtualTime_;
+    std::unique_ptr<lydrano::testing::VirtualTime> virtualTime_;
 };
 
 void tst_CancellableWaiter::cancelOfOneWrite_data()

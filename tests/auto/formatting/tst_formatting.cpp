@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QTest>
 
+using namespace lydrano::testing;
+
 using namespace Qt::Literals::StringLiterals;
 using namespace FormLydranoAdresse;
 
@@ -58,7 +60,7 @@ QStringList defaultLines()
 {
     QStringList out;
     for (std::string_view line : DefaultAddressLines)
-        out << Ansi1252::toUnicode(line);
+        out << lydrano::common::Ansi1252::toUnicode(line);
     return out;
 }
 

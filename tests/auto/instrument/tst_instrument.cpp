@@ -9,8 +9,10 @@
 #include <numeric>
 #include <vector>
 
-using namespace hidprotocol;
-using instrument::VirtualInstrument;
+using namespace lydrano::testing;
+
+using namespace lydrano::protocol;
+using lydrano::instrument::VirtualInstrument;
 
 namespace {
 

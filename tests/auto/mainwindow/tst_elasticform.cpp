@@ -14,11 +14,11 @@
 #include <QListWidget>
 #include <QTest>
 
-using Elastic::Factors;
-using PointerButtons::State;
+using lydrano::windows::Elastic::Factors;
+using lydrano::windows::PointerButtons::State;
 
-Q_DECLARE_METATYPE(Elastic::Factors)
-Q_DECLARE_METATYPE(PointerButtons::State)
+Q_DECLARE_METATYPE(lydrano::windows::Elastic::Factors)
+Q_DECLARE_METATYPE(lydrano::windows::PointerButtons::State)
 
 class tst_ElasticForm : public QObject {
     Q_OBJECT
@@ -71,7 +71,7 @@ void tst_ElasticForm::scaledRect()
     QFETCH(QRect, design);
     QFETCH(Factors, factors);
     QFETCH(QRect, expected);
-    QCOMPARE(Elastic::scaledRect(design, factors), expected);
+    QCOMPARE(lydrano::windows::Elastic::scaledRect(design, factors), expected);
 }
 
 // Two controls that touch at design size still touch at every factor: edges
@@ -82,8 +82,8 @@ void tst_ElasticForm::touchingControlsStayTouching()
     const QRect right(129, 384, 91, 14);
     for (int i = 50; i <= 300; ++i) {
         const double f = i / 100.0 + 0.0037;
-        const QRect a = Elastic::scaledRect(left, {f, f});
-        const QRect b = Elastic::scaledRect(right, {f, f});
+        const QRect a = lydrano::windows::Elastic::scaledRect(left, {f, f});
+        const QRect b = lydrano::windows::Elastic::scaledRect(right, {f, f});
         QVERIFY2(a.x() + a.width() == b.x(), qPrintable(QString::number(f)));
     }
 }
@@ -104,7 +104,7 @@ void tst_ElasticForm::scaledPixelSize()
     QFETCH(int, designPx);
     QFETCH(double, factor);
     QFETCH(int, expected);
-    QCOMPARE(Elastic::scaledPixelSize(designPx, factor), expected);
+    QCOMPARE(lydrano::windows::Elastic::scaledPixelSize(designPx, factor), expected);
 }
 
 void tst_ElasticForm::startClientSize_data()
@@ -123,7 +123,7 @@ void tst_ElasticForm::startClientSize()
 {
     QFETCH(QSize, available);
     QFETCH(QSize, expected);
-    QCOMPARE(Elastic::startClientSize(Elastic::Settings{}, available), expected);
+    QCOMPARE(lydrano::windows::Elastic::startClientSize(lydrano::windows::Elastic::Settings{}, available), expected);
 }
 
 void tst_ElasticForm::proportionalSize_data()
@@ -155,7 +155,7 @@ void tst_ElasticForm::proportionalSize()
     QFETCH(QSize, after);
     QFETCH(double, ratio);
     QFETCH(QSize, expected);
-    const QSize result = Elastic::proportionalSize(before, after, ratio, QSize(640, 480));
+    const QSize result = lydrano::windows::Elastic::proportionalSize(before, after, ratio, QSize(640, 480));
     QCOMPARE(result, expected);
     QVERIFY(result.width() >= 640 && result.height() >= 480);
 }
@@ -180,7 +180,7 @@ void tst_ElasticForm::resizeEnded()
     QFETCH(State, pointer);
     QFETCH(int, quietMs);
     QFETCH(bool, ended);
-    QCOMPARE(Elastic::resizeEnded(pointer, quietMs, Elastic::Settings{}), ended);
+    QCOMPARE(lydrano::windows::Elastic::resizeEnded(pointer, quietMs, lydrano::windows::Elastic::Settings{}), ended);
 }
 
 void tst_ElasticForm::fitToArea_data()
@@ -209,7 +209,7 @@ void tst_ElasticForm::fitToArea()
     QFETCH(QSize, margins);
     QFETCH(QSize, area);
     QFETCH(QSize, expected);
-    const QSize fitted = Elastic::fitToArea(client, margins, area, QSize(640, 480));
+    const QSize fitted = lydrano::windows::Elastic::fitToArea(client, margins, area, QSize(640, 480));
     QCOMPARE(fitted, expected);
     if (area.width() > 640) { // the ratio stays within a pixel's rounding
         QVERIFY(std::abs(double(fitted.width()) / fitted.height() - double(client.width()) / client.height()) < 0.003);
@@ -238,7 +238,7 @@ void tst_ElasticForm::moveInto()
     QFETCH(QRect, frame);
     QFETCH(QRect, area);
     QFETCH(QPoint, expected);
-    QCOMPARE(Elastic::moveInto(frame, area), expected);
+    QCOMPARE(lydrano::windows::Elastic::moveInto(frame, area), expected);
 }
 
 namespace {
@@ -308,9 +308,9 @@ void tst_ElasticForm::layoutDerivesFromDesignWithoutDrift()
     for (const QSize& size : sizes) {
         f.form.resize(size);
         elastic.relayout(); // the form is hidden, so no resize event came
-        const Factors factors = Elastic::factors({575, 509}, size);
-        QCOMPARE(f.edit->geometry(), Elastic::scaledRect(editDesign, factors));
-        QCOMPARE(f.panel->geometry(), Elastic::scaledRect({300, 1, 253, 456}, factors));
+        const Factors factors = lydrano::windows::Elastic::factors({575, 509}, size);
+        QCOMPARE(f.edit->geometry(), lydrano::windows::Elastic::scaledRect(editDesign, factors));
+        QCOMPARE(f.panel->geometry(), lydrano::windows::Elastic::scaledRect({300, 1, 253, 456}, factors));
     }
     // Back at a size of factor 1 vertically: the design rows come back exactly.
     f.form.resize(575 * 2, 509);
@@ -445,9 +445,9 @@ struct FakePointer {
     }
 };
 
-Elastic::Settings quickSettings()
+lydrano::windows::Elastic::Settings quickSettings()
 {
-    Elastic::Settings settings;
+    lydrano::windows::Elastic::Settings settings;
     settings.pollMs = 10;
     settings.releasedQuietMs = 20;
     settings.settleMs = 50;
@@ -496,13 +496,13 @@ void tst_ElasticForm::restoresProportionsWhenResizeEnds()
     f.form.resize(1000, 600);
     const QSize expected(1000, int(std::lround(1000 / ratio)));
     const QSize margins = f.form.frameGeometry().size() - f.form.size(); // the platform's frame
-    const QSize fitted = Elastic::fitToArea(expected, margins, f.form.screen()->availableSize(), {640, 480});
+    const QSize fitted = lydrano::windows::Elastic::fitToArea(expected, margins, f.form.screen()->availableSize(), {640, 480});
     QTRY_COMPARE_WITH_TIMEOUT(f.form.size(), fitted, 10000);
     // Once there, it stays: the restore is not taken for another user resize.
     QTest::qWait(200);
     QCOMPARE(f.form.size(), fitted);
-    const Factors factors = Elastic::factors({575, 509}, fitted);
-    QCOMPARE(f.edit->geometry(), Elastic::scaledRect({19, 129, 218, 23}, factors));
+    const Factors factors = lydrano::windows::Elastic::factors({575, 509}, fitted);
+    QCOMPARE(f.edit->geometry(), lydrano::windows::Elastic::scaledRect({19, 129, 218, 23}, factors));
 }
 
 // The user drags, holds the button still for far longer than the timing
@@ -511,7 +511,7 @@ void tst_ElasticForm::restoresProportionsWhenResizeEnds()
 void tst_ElasticForm::pauseWithButtonHeldDoesNotEndResize()
 {
     SmallForm f;
-    Elastic::Settings settings = quickSettings();
+    lydrano::windows::Elastic::Settings settings = quickSettings();
     ElasticForm elastic(&f.form, settings);
     FakePointer pointer;
     elastic.setPointerSource(pointer.source());
@@ -552,7 +552,7 @@ void tst_ElasticForm::restoredWindowStaysOnScreen()
     const QSize dragged(area.width(), f.form.height());
     f.form.resize(dragged);
     const QSize margins = f.form.frameGeometry().size() - f.form.size(); // the platform's frame
-    const QSize fitted = Elastic::fitToArea(Elastic::proportionalSize(f.form.size(), dragged, elastic.ratio(), {640, 480}),
+    const QSize fitted = lydrano::windows::Elastic::fitToArea(lydrano::windows::Elastic::proportionalSize(f.form.size(), dragged, elastic.ratio(), {640, 480}),
                                             margins, area.size(), {640, 480});
     QVERIFY(fitted.height() <= area.height());
     QTRY_COMPARE_WITH_TIMEOUT(f.form.size(), fitted, 10000);

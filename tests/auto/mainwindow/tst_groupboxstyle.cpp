@@ -50,7 +50,7 @@ void tst_GroupBoxStyle::rects()
     QFETCH(int, em);
     QFETCH(int, lineHeight);
     QFETCH(int, textWidth);
-    const GroupBoxLayout::Rects r = GroupBoxLayout::rects(rect, em, lineHeight, textWidth);
+    const lydrano::windows::GroupBoxLayout::Rects r = lydrano::windows::GroupBoxLayout::rects(rect, em, lineHeight, textWidth);
     QTEST(r.frame, "frame");
     QTEST(r.title, "title");
     QTEST(r.text, "text");
@@ -70,7 +70,7 @@ void tst_GroupBoxStyle::frameRunsThroughTheTitle_data()
 void tst_GroupBoxStyle::frameRunsThroughTheTitle()
 {
     QFETCH(int, pixelSize);
-    GroupBoxStyle style;
+    lydrano::windows::GroupBoxStyle style;
     QGroupBox box(QStringLiteral("Alignment"));
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(pixelSize);

@@ -37,6 +37,8 @@
 #include <sys/stat.h>
 #endif
 
+using namespace lydrano::testing;
+
 using namespace Qt::Literals::StringLiterals;
 using namespace FormLydranoAdresse;
 
@@ -382,10 +384,10 @@ void tst_WindowFile::savedFileOpensToSameEdits()
     QCOMPARE(f->edits(), SampleLines);
     QCOMPARE(f->boxes().texts(), QStringList());
 
-    const auto parsed = HeaderFile::parse(readFile(path));
+    const auto parsed = lydrano::address::HeaderFile::parse(readFile(path));
     QVERIFY(std::holds_alternative<AddrLineTexts>(parsed));
     for (int i = 0; i < AddrLineCount; ++i)
-        QCOMPARE(std::get<AddrLineTexts>(parsed)[i], Ansi1252::fromUnicode(SampleLines[i]));
+        QCOMPARE(std::get<AddrLineTexts>(parsed)[i], lydrano::common::Ansi1252::fromUnicode(SampleLines[i]));
 }
 
 // The real file dialog, answered as a user would: Save starts in the
@@ -422,9 +424,9 @@ void tst_WindowFile::realDialogFolderSuffixAndNoSettings()
     ChooseHeaderFile = chooseHeaderFileByDialog;
     const auto runDialog = [](QAction* action, const QString& name) {
         const auto answered = std::make_shared<bool>(false); // also for an answer that comes too late
-        whenever(FileDialogAnswer::shown, [answered, name] { *answered = FileDialogAnswer::answer(name); });
+        whenever(lydrano::testing::FileDialogAnswer::shown, [answered, name] { *answered = lydrano::testing::FileDialogAnswer::answer(name); });
         QTimer bound;
-        QObject::connect(&bound, &QTimer::timeout, [] { FileDialogAnswer::answer(QString()); });
+        QObject::connect(&bound, &QTimer::timeout, [] { lydrano::testing::FileDialogAnswer::answer(QString()); });
         bound.start(10000);
         QElapsedTimer open;
         open.start();

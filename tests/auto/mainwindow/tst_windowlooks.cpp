@@ -21,6 +21,8 @@
 #include <QStyle>
 #include <QTest>
 
+using namespace lydrano::testing;
+
 using namespace Qt::Literals::StringLiterals;
 using namespace FormLydranoAdresse;
 
@@ -286,7 +288,7 @@ void tst_WindowLooks::timeFormatWithoutZone()
 {
     QFETCH(QString, format);
     QFETCH(QString, expected);
-    QCOMPARE(TimeText::withoutZone(format), expected);
+    QCOMPARE(lydrano::windows::TimeText::withoutZone(format), expected);
 }
 
 void tst_WindowLooks::longTimeFitsItsLabel_data()
@@ -314,13 +316,13 @@ void tst_WindowLooks::longTimeFitsItsLabel()
     QString widest;
     for (int h = 0; h < 24; ++h) {
         for (int m = 0; m < 60; m += 11) {
-            const QString text = TimeText::longTime(l, QTime(h, m, 58));
+            const QString text = lydrano::windows::TimeText::longTime(l, QTime(h, m, 58));
             if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest))
                 widest = text;
         }
     }
     QVERIFY2(!l.timeFormat(QLocale::LongFormat).isEmpty(), qPrintable(locale));
-    QVERIFY2(!TimeText::withoutZone(l.timeFormat(QLocale::LongFormat)).contains(u't'), qPrintable(widest));
+    QVERIFY2(!lydrano::windows::TimeText::withoutZone(l.timeFormat(QLocale::LongFormat)).contains(u't'), qPrintable(widest));
     QVERIFY2(metrics.horizontalAdvance(widest) <= label->contentsRect().width(),
              qPrintable(u"%1: %2 px"_s.arg(widest).arg(metrics.horizontalAdvance(widest))));
 }

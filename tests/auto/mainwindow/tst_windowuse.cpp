@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace lydrano::testing;
+
 using namespace Qt::Literals::StringLiterals;
 using namespace FormLydranoAdresse;
 

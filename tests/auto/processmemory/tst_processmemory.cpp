@@ -75,7 +75,7 @@ private slots:
             if (before.hugeKb == 0)
                 QSKIP("this system gives no transparent huge page, declined or not");
         }
-        QVERIFY(ProcessMemory::declineHugePages());
+        QVERIFY(lydrano::windows::ProcessMemory::declineHugePages());
         const TouchedRegion after;
         QCOMPARE(after.hugeKb, 0);
     }

@@ -16,37 +16,39 @@
 #include <set>
 #include <vector>
 
-using hidlink::DeviceRegistry;
-using hidplatform::OpenFailure;
-using hidplatform::SimBackend;
-using hidplatform::SimDeviceSpec;
+using namespace lydrano::testing;
+
+using lydrano::link::DeviceRegistry;
+using lydrano::platform::OpenFailure;
+using lydrano::platform::SimBackend;
+using lydrano::platform::SimDeviceDescription;
 
 namespace {
 
-SimDeviceSpec instrument(const char* product)
+SimDeviceDescription instrument(const char* product)
 {
     return {.vendorId = 0x152A, .productId = 0x83F0, .product = product};
 }
 
-SimDeviceSpec mouse()
+SimDeviceDescription mouse()
 {
     return {.vendorId = 0x046D, .productId = 0xC077, .product = "Mouse"};
 }
 
 // "Mouse" is no instrument; "name:denied" and "name:other" cannot be opened.
-SimDeviceSpec described(const QString& description)
+SimDeviceDescription described(const QString& text)
 {
-    const QStringList parts = description.split(u':');
-    SimDeviceSpec spec = parts[0] == "Mouse" ? mouse() : instrument("");
-    spec.product = parts[0];
+    const QStringList parts = text.split(u':');
+    SimDeviceDescription description = parts[0] == "Mouse" ? mouse() : instrument("");
+    description.product = parts[0];
     if (parts.size() > 1) {
-        spec.openable = false;
-        spec.openFailure = parts[1] == "denied" ? OpenFailure::AccessDenied : OpenFailure::Other;
+        description.openable = false;
+        description.openFailure = parts[1] == "denied" ? OpenFailure::AccessDenied : OpenFailure::Other;
     }
-    return spec;
+    return description;
 }
 
-QString rowText(const hidlink::ListedDevice& row)
+QString rowText(const lydrano::link::ListedDevice& row)
 {
     QString text = row.info.product + (row.instrument() ? " (instrument)" : "");
     if (!row.device)
@@ -94,17 +96,17 @@ void tst_DeviceRegistry::listing()
     QFETCH(QStringList, present);
     QFETCH(int, take);
     auto backend = std::make_unique<SimBackend>();
-    std::vector<std::shared_ptr<hidplatform::SimDevice>> sims;
-    for (const QString& description : present)
-        sims.push_back(backend->plug(described(description)));
-    hidplatform::HidController controller(std::move(backend));
+    std::vector<std::shared_ptr<lydrano::platform::SimDevice>> sims;
+    for (const QString& text : present)
+        sims.push_back(backend->plug(described(text)));
+    lydrano::platform::HidController controller(std::move(backend));
     controller.rescan();
 
     QStringList rows;
-    std::vector<std::unique_ptr<hidplatform::HidDevice>> devices; // given back before the controller
-    hidlink::DeviceListing listing(controller);
+    std::vector<std::unique_ptr<lydrano::platform::HidDevice>> devices; // given back before the controller
+    lydrano::link::DeviceListing listing(controller);
     while (rows.size() != take) {
-        std::optional<hidlink::ListedDevice> row = listing.next();
+        std::optional<lydrano::link::ListedDevice> row = listing.next();
         if (!row)
             break;
         rows.append(rowText(*row));
@@ -154,7 +156,7 @@ void tst_DeviceRegistry::rebuild()
     QCOMPARE(registry.rowTexts(), (QStringList{"Tormel7", "Mouse", "ZENOlite"}));
     QCOMPARE(registry.MatchingDevices, (QStringList{"Tormel7", "ZENOlite"}));
     // The driver keeps 128 input reports for every listed device, on each of its two handles.
-    using Queue = hidplatform::DeviceHandle::Queue;
+    using Queue = lydrano::platform::DeviceHandle::Queue;
     for (const auto& device : {tormel, mouseDevice, zenolite}) {
         QCOMPARE(device->inputQueueLength(Queue::Ordinary), 128);
         QCOMPARE(device->inputQueueLength(Queue::Overlapped), 128);
@@ -164,7 +166,7 @@ void tst_DeviceRegistry::rebuild()
         registry.makeCurrent(0);
     if (current == Current::Gone)
         sim->unplug(tormel);
-    SimDeviceSpec late = instrument("Late");
+    SimDeviceDescription late = instrument("Late");
     late.openable = false;
     sim->plug(late);
     registry.HidCtl->rescan();
@@ -176,7 +178,7 @@ void tst_DeviceRegistry::rebuild()
     QCOMPARE(registry.CurrentDevice != nullptr, current == Current::PluggedIn);
     if (change != DeviceRegistry::Change::Skipped) {
         QCOMPARE(registry.UnopenedInstruments,
-                 (QList<hidlink::UnopenedInstrument>{{"Late", OpenFailure::Other}}));
+                 (QList<lydrano::link::UnopenedInstrument>{{"Late", OpenFailure::Other}}));
         QVERIFY(!registry.opened(registry.rowCount() - 1)); // the marked row has no device object
     }
 }
@@ -192,7 +194,7 @@ void tst_DeviceRegistry::selectionByExactName()
 
     QCOMPARE(registry.rowOf("Tormel7"), 0); // two of one name: the first
     QCOMPARE(registry.rowOf("tormel7"), -1); // letter case counts
-    registry.setReportHandler([](hidplatform::HidDevice*, uint8_t, const uint8_t*, uint16_t) {});
+    registry.setReportHandler([](lydrano::platform::HidDevice*, uint8_t, const uint8_t*, uint16_t) {});
     registry.makeCurrent(1);
     QCOMPARE(registry.CurrentDevice, registry.deviceAt(1));
     QVERIFY(registry.deviceAt(1)->readerRunning()); // armed with the report handler
@@ -212,14 +214,14 @@ void tst_DeviceRegistry::rebuildAmongManyArmedDevices()
 {
     constexpr int Count = 120;
     auto backend = std::make_unique<SimBackend>();
-    std::vector<std::shared_ptr<hidplatform::SimDevice>> sims;
+    std::vector<std::shared_ptr<lydrano::platform::SimDevice>> sims;
     for (int i = 0; i < Count; ++i)
         sims.push_back(backend->plug({.vendorId = 0x152A, .productId = 0x83F0, .product = "ZENOlite",
                                       .serial = QString::number(i)}));
     DeviceRegistry registry(std::move(backend));
-    std::set<hidplatform::HidDevice*> listed, delivered;
+    std::set<lydrano::platform::HidDevice*> listed, delivered;
     int strays = 0; // reports from an object that is not listed (any more)
-    registry.setReportHandler([&](hidplatform::HidDevice* device, uint8_t, const uint8_t*, uint16_t) {
+    registry.setReportHandler([&](lydrano::platform::HidDevice* device, uint8_t, const uint8_t*, uint16_t) {
         if (listed.contains(device))
             delivered.insert(device);
         else
@@ -238,7 +240,7 @@ void tst_DeviceRegistry::rebuildAmongManyArmedDevices()
 
     for (int i = 0; i < Count; i += 2)
         sims[i]->pushInputReport({0, 1});
-    QVERIFY(hidplatform::waitWithoutEvents([&] {
+    QVERIFY(lydrano::testing::waitWithoutEvents([&] {
         for (int i = 0; i < Count; ++i)
             if (sims[i]->queuedInputReports() != 0 || sims[i]->readsInProgress() != i % 2)
                 return false;
@@ -252,7 +254,7 @@ void tst_DeviceRegistry::rebuildAmongManyArmedDevices()
     QCOMPARE(registry.rowTexts(), rows);
     QCOMPARE(registry.MatchingDevices, rows);
     listNow();
-    QVERIFY(hidplatform::catchUp());
+    QVERIFY(lydrano::testing::catchUp());
     QCOMPARE(strays, 0);
     QVERIFY(delivered.empty());
 

@@ -16,10 +16,10 @@
 #include <stdexcept>
 #include <vector>
 
-using hidplatform::HidDevice;
-using hidplatform::SimBackend;
-using hidplatform::SimDevice;
-using hidplatform::SimDeviceSpec;
+using lydrano::platform::HidDevice;
+using lydrano::platform::SimBackend;
+using lydrano::platform::SimDevice;
+using lydrano::platform::SimDeviceDescription;
 using HIDReader::THID_Unit;
 
 namespace {
@@ -71,16 +71,16 @@ private:
 
 // The HID window over a sim backend, subscribed like the main window.
 struct Registry {
-    explicit Registry(const std::vector<SimDeviceSpec>& present = {})
+    explicit Registry(const std::vector<SimDeviceDescription>& present = {})
     {
         auto backend = std::make_unique<SimBackend>();
         sim = backend.get();
-        for (const SimDeviceSpec& spec : present)
-            devices.push_back(sim->plug(spec));
+        for (const SimDeviceDescription& description : present)
+            devices.push_back(sim->plug(description));
         unit = std::make_unique<THID_Unit>(std::move(backend));
         sub = std::make_unique<Subscriber>(unit.get());
-        unit->OnChangeList = TNotifyEvent(sub.get(), &Subscriber::changeList);
-        unit->OnError = TNotifyEvent(sub.get(), &Subscriber::error);
+        unit->OnChangeList = lydrano::hid::TNotifyEvent(sub.get(), &Subscriber::changeList);
+        unit->OnError = lydrano::hid::TNotifyEvent(sub.get(), &Subscriber::error);
         HIDReader::RxBuffer.fill(0);
     }
 
@@ -100,12 +100,12 @@ struct Registry {
     std::unique_ptr<THID_Unit> unit;
 };
 
-SimDeviceSpec instrument(const char* product, uint16_t productId = 0x83F0, const char* serial = "")
+SimDeviceDescription instrument(const char* product, uint16_t productId = 0x83F0, const char* serial = "")
 {
     return {.vendorId = 0x152A, .productId = productId, .product = product, .serial = serial};
 }
 
-SimDeviceSpec otherDevice(const char* product)
+SimDeviceDescription otherDevice(const char* product)
 {
     return {.vendorId = 0x046D, .productId = 0xC077, .product = product};
 }
@@ -129,8 +129,8 @@ QByteArray rx(int from, int count)
 
 } // namespace
 
-using Specs = std::vector<SimDeviceSpec>;
-Q_DECLARE_METATYPE(Specs)
+using Descriptions = std::vector<SimDeviceDescription>;
+Q_DECLARE_METATYPE(Descriptions)
 
 class TestRegistry : public QObject {
     Q_OBJECT
@@ -164,15 +164,15 @@ private slots:
 
 void TestRegistry::startUpRebuild_data()
 {
-    QTest::addColumn<Specs>("present");
+    QTest::addColumn<Descriptions>("present");
     QTest::addColumn<QStringList>("listed");
     QTest::addColumn<QStringList>("matching");
 
-    QTest::newRow("no HID device") << Specs{} << QStringList{} << QStringList{};
+    QTest::newRow("no HID device") << Descriptions{} << QStringList{} << QStringList{};
     QTest::newRow("no instrument among them")
-        << Specs{otherDevice("Mouse"), otherDevice("Keyboard")} << QStringList{"Mouse", "Keyboard"} << QStringList{};
+        << Descriptions{otherDevice("Mouse"), otherDevice("Keyboard")} << QStringList{"Mouse", "Keyboard"} << QStringList{};
     QTest::newRow("instruments among others, in hand-out order")
-        << Specs{otherDevice("Mouse"), instrument("Tormel7"), otherDevice("Pad"), instrument("ZENOlite", 0x83F2)}
+        << Descriptions{otherDevice("Mouse"), instrument("Tormel7"), otherDevice("Pad"), instrument("ZENOlite", 0x83F2)}
         << QStringList{"Mouse", "Tormel7", "Pad", "ZENOlite"} << QStringList{"Tormel7", "ZENOlite"};
 }
 
@@ -180,7 +180,7 @@ void TestRegistry::startUpRebuild_data()
 // OnChangeList, also when they come out empty.
 void TestRegistry::startUpRebuild()
 {
-    QFETCH(Specs, present);
+    QFETCH(Descriptions, present);
     QFETCH(QStringList, listed);
     QFETCH(QStringList, matching);
 
@@ -515,7 +515,7 @@ void TestRegistry::showReadStopsAtEndOfRxBuffer()
 // but has no reader.
 void TestRegistry::deviceWithoutReadWriteListedButSilent()
 {
-    SimDeviceSpec readOnly = instrument("Tormel7");
+    SimDeviceDescription readOnly = instrument("Tormel7");
     readOnly.readWrite = false;
     Registry r({readOnly});
     QVERIFY(r.started());
@@ -531,13 +531,13 @@ void TestRegistry::deviceWithoutReadWriteListedButSilent()
 // device opens, the next rebuild lists it like any other.
 void TestRegistry::unopenedDevicesListedMarked()
 {
-    using hidplatform::OpenFailure;
-    SimDeviceSpec locked = instrument("Tormel7", 0x83F0, "7");
+    using lydrano::platform::OpenFailure;
+    SimDeviceDescription locked = instrument("Tormel7", 0x83F0, "7");
     locked.openable = false;
     locked.openFailure = OpenFailure::AccessDenied;
-    SimDeviceSpec busy = instrument("ZENOlite", 0x83F3);
+    SimDeviceDescription busy = instrument("ZENOlite", 0x83F3);
     busy.openable = false;
-    SimDeviceSpec lockedMouse = otherDevice("Mouse");
+    SimDeviceDescription lockedMouse = otherDevice("Mouse");
     lockedMouse.openable = false;
     lockedMouse.openFailure = OpenFailure::AccessDenied;
     Registry r({locked, instrument("Open"), busy, lockedMouse});
@@ -566,7 +566,7 @@ void TestRegistry::unopenedDevicesListedMarked()
     QVERIFY(!r.unit->CurrentDevice);
 
     // Access given: listed normally at the next rebuild.
-    r.devices[0]->spec().openable = true;
+    r.devices[0]->description().openable = true;
     r.rescanAndRebuild();
     QCOMPARE(listTexts(r.unit->DevListBox),
              (QStringList{"Tormel7 (Serial=7)", "Open", "ZENOlite [cannot open]", "Mouse [cannot open: permission denied]"}));

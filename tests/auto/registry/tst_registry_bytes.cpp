@@ -54,7 +54,7 @@ void TestRegistryBytes::displayName()
     QFETCH(QString, product);
     QFETCH(QString, serial);
     QFETCH(QString, name);
-    QCOMPARE(deviceDisplayName(uint16_t(vendorId), uint16_t(productId), product, serial), name);
+    QCOMPARE(lydrano::link::deviceDisplayName(uint16_t(vendorId), uint16_t(productId), product, serial), name);
 }
 
 void TestRegistryBytes::appendPayload_data()
@@ -94,7 +94,7 @@ void TestRegistryBytes::appendPayload()
     QFETCH(Bytes, buffer);
 
     Bytes actual(size_t(bufferSize), 0xEE);
-    QCOMPARE(hidprotocol::appendReportPayload(data, actual, pos), newPos);
+    QCOMPARE(lydrano::protocol::appendReportPayload(data, actual, pos), newPos);
     QCOMPARE(actual, buffer);
 }
 

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
-using hidplatform::parseReportDescriptor;
+using lydrano::platform::parseReportDescriptor;
 
 namespace {
 

@@ -7,7 +7,9 @@
 
 #include <vector>
 
-using namespace hidprotocol;
+using namespace lydrano::testing;
+
+using namespace lydrano::protocol;
 
 namespace {
 
@@ -82,7 +84,7 @@ void tst_Reports::wordsPerReport()
     QFETCH(int, outLen);
     QFETCH(int, w);
     QFETCH(bool, usable);
-    QCOMPARE(hidprotocol::wordsPerReport(outLen), w);
+    QCOMPARE(lydrano::protocol::wordsPerReport(outLen), w);
     QCOMPARE(usableWordsPerReport(w), usable);
     QCOMPARE(planDataReports(10, w).empty(), !usable);
 }
@@ -128,7 +130,7 @@ void tst_Reports::dataReports()
     QFETCH(QList<int>, firstPayloadByte);
 
     const auto payload = numberedPayload(2 * static_cast<size_t>(words));
-    const auto plans = planDataReports(static_cast<uint16_t>(words), hidprotocol::wordsPerReport(outLen));
+    const auto plans = planDataReports(static_cast<uint16_t>(words), lydrano::protocol::wordsPerReport(outLen));
     QCOMPARE(plans.size(), size_t(byte3.size()));
 
     for (size_t i = 0; i < plans.size(); ++i) {
@@ -328,7 +330,7 @@ void tst_Reports::answerContinues()
     QFETCH(int, total);
     QFETCH(int, count);
     QFETCH(bool, more);
-    QCOMPARE(hidprotocol::answerContinues(uint8_t(total), size_t(count)), more);
+    QCOMPARE(lydrano::protocol::answerContinues(uint8_t(total), size_t(count)), more);
 }
 
 QTEST_APPLESS_MAIN(tst_Reports)

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <vector>
 
-using namespace hidprotocol;
+using namespace lydrano::protocol;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The command exchange through the real HID window, controller and sim
 // backend, against the virtual instrument: round trips, follow-ups, busy
 // instruments, the endings, the bounds, and what may happen during a wait.
-// The pauses run on virtual time (MessagePump::VirtualTime): each handles the
+// The pauses run on virtual time (lydrano::testing::VirtualTime): each handles the
 // pending events once and is counted, not waited. The pacing wait itself is
 // tested on real time.
 
@@ -26,11 +26,13 @@
 #include <stdexcept>
 #include <vector>
 
-using hidplatform::SimBackend;
-using hidplatform::SimDeviceSpec;
+using namespace lydrano::testing;
+
+using lydrano::platform::SimBackend;
+using lydrano::platform::SimDeviceDescription;
 using HIDReader::THID_Unit;
-using instrument::SimInstrument;
-using instrument::VirtualInstrument;
+using lydrano::instrument::SimInstrument;
+using lydrano::instrument::VirtualInstrument;
 
 namespace {
 
@@ -76,22 +78,22 @@ public:
     }
 };
 
-SimDeviceSpec tormel(const char* name = "Tormel7", int outLen = 65)
+SimDeviceDescription tormel(const char* name = "Tormel7", int outLen = 65)
 {
     return {.vendorId = 0x152A, .productId = 0x83F0, .product = name, .outputReportLength = outLen};
 }
 
 // The HID window over a sim backend with instruments plugged in.
 struct Rig {
-    explicit Rig(const std::vector<SimDeviceSpec>& specs = {tormel()})
+    explicit Rig(const std::vector<SimDeviceDescription>& descriptions = {tormel()})
     {
         auto backend = std::make_unique<SimBackend>();
         sim = backend.get();
-        for (const SimDeviceSpec& spec : specs)
-            instruments.push_back(SimInstrument::plug(*sim, spec));
+        for (const SimDeviceDescription& description : descriptions)
+            instruments.push_back(SimInstrument::plug(*sim, description));
         unit = std::make_unique<THID_Unit>(std::move(backend));
         recorder.unit = unit.get();
-        unit->OnData = TNotifyEvent(&recorder, &Recorder::onData);
+        unit->OnData = lydrano::hid::TNotifyEvent(&recorder, &Recorder::onData);
     }
 
     // Lets the start-up scan list the instruments, then makes `name` current.
@@ -127,9 +129,9 @@ Bytes head(const Bytes& frame, size_t n)
 
 bool passesCheckin(const Bytes& frame)
 {
-    Bytes copy(hidprotocol::FrameCopySize, 0);
+    Bytes copy(lydrano::protocol::FrameCopySize, 0);
     std::copy_n(frame.begin(), std::min(frame.size(), copy.size()), copy.begin());
-    return hidprotocol::checkFrame(std::span<const uint8_t, hidprotocol::FrameCopySize>(copy.data(), copy.size())).valid;
+    return lydrano::protocol::checkFrame(std::span<const uint8_t, lydrano::protocol::FrameCopySize>(copy.data(), copy.size())).valid;
 }
 
 } // namespace
@@ -140,7 +142,7 @@ private slots:
     void init()
     {
         HIDReader::RxBuffer.fill(0);
-        virtualTime_ = std::make_unique<MessagePump::VirtualTime>();
+        virtualTime_ = std::make_unique<lydrano::testing::VirtualTime>();
     }
     void cleanup() { virtualTime_.reset(); }
 
@@ -171,7 +173,7 @@ private slots:
     void failuresAsValues();
 
 private:
-    std::unique_ptr<MessagePump::VirtualTime> virtualTime_;
+    std::unique_ptr<lydrano::testing::VirtualTime> virtualTime_;
 };
 
 void tst_SendCommand::readRoundTrip()
@@ -439,7 +441,7 @@ void tst_SendCommand::noSubscriber()
 {
     Rig rig;
     QVERIFY(rig.select());
-    rig.unit->OnData = TNotifyEvent();
+    rig.unit->OnData = lydrano::hid::TNotifyEvent();
     rig.unit->SendCommand(Read, sendBuf(), 0);
     QCOMPARE(rig.unit->FrameLength, 132);
     QCOMPARE(rig.unit->Frame[3], 0x3F);
@@ -614,7 +616,7 @@ void tst_SendCommand::stopRequested()
     std::array<uint8_t, 1025> payload{};
     const Bytes lines = numbered(126, 100);
     std::copy(lines.begin(), lines.end(), payload.begin());
-    hidlink::PumpWaiter waiter([&] { return model.fetchCount() >= stopAtFetch; });
+    lydrano::link::PumpWaiter waiter([&] { return model.fetchCount() >= stopAtFetch; });
     rig.unit->SendCommand(Write, payload, 63, waiter);
 
     QCOMPARE(int(model.received().size()), reportsSent);
@@ -710,7 +712,7 @@ namespace {
 
 // The exchange's waiter in the library rows: virtual time, and on request a
 // stop asked for or a handler failing in the first pause.
-class ScriptedClock : public hidlink::VirtualClock {
+class ScriptedClock : public lydrano::testing::VirtualClock {
 public:
     bool stopInPause = false;
     bool failInPause = false;
@@ -724,8 +726,8 @@ public:
     bool stopRequested() override { return stopInPause && pauses() > 0; }
 };
 
-using Answer = hidlink::Answer;
-using Failure = hidlink::Failure;
+using Answer = lydrano::link::Answer;
+using Failure = lydrano::link::Failure;
 using ClockSetup = std::function<void(Rig&, ScriptedClock&)>;
 
 } // namespace
@@ -742,7 +744,7 @@ void tst_SendCommand::failuresAsValues_data()
     QTest::addColumn<int>("reportsSent");
     QTest::addColumn<int>("reach"); // how far the data reports got, on a failure
 
-    using hidlink::Reach;
+    using lydrano::link::Reach;
     auto none = [](Rig&, ScriptedClock&) {};
     const int answer = -1;
     const int all = int(Reach::All);
@@ -774,7 +776,7 @@ void tst_SendCommand::failuresAsValues_data()
            })
         << 0 << int(Failure::TransferFailed) << 0 << 1 << all;
     QTest::newRow("held by another program: nothing sent")
-        << 65 << ClockSetup([](Rig& r, ScriptedClock&) { r.instruments[0]->device().spec().heldElsewhere = true; })
+        << 65 << ClockSetup([](Rig& r, ScriptedClock&) { r.instruments[0]->device().description().heldElsewhere = true; })
         << 63 << int(Failure::InUse) << 0 << 0 << nothing;
     QTest::newRow("input reports of 10 bytes: the answer is short")
         << 65 << ClockSetup([](Rig& r, ScriptedClock&) { r.model().faults().inputReportBytes = 10; }) << 0
@@ -803,10 +805,10 @@ void tst_SendCommand::failuresAsValues()
     QVERIFY(rig.select());
     ScriptedClock clock;
     setup(rig, clock);
-    hidplatform::HidDevice* device = failure == int(Failure::NoDevice) ? nullptr : rig.unit->CurrentDevice;
+    lydrano::platform::HidDevice* device = failure == int(Failure::NoDevice) ? nullptr : rig.unit->CurrentDevice;
     const uint16_t command = words == 63 ? Write : Read;
-    const hidlink::ExchangeResult result =
-        hidlink::CommandExchange(device, clock).run(command, sendBuf(), uint16_t(words));
+    const lydrano::link::ExchangeResult result =
+        lydrano::link::CommandExchange(device, clock).run(command, sendBuf(), uint16_t(words));
 
     QCOMPARE(int(rig.model().received().size()), reportsSent);
     QVERIFY(rig.recorder.frames.empty()); // the library raises nothing

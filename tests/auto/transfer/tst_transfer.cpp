@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace lydrano::testing;
+
 using namespace Qt::Literals::StringLiterals;
 using namespace FormLydranoAdresse;
 using namespace std::string_literals;
@@ -393,7 +395,7 @@ void tst_Transfer::rightCommandFailsCheckin()
 {
     QVERIFY(start());
     ChecksumSpoiler spoiler;
-    f->hid().OnData = TNotifyEvent(&spoiler, &ChecksumSpoiler::relay);
+    f->hid().OnData = lydrano::hid::TNotifyEvent(&spoiler, &ChecksumSpoiler::relay);
     f->instrument(0).model().addressBlock() = block({"abc", "", "", "", ""});
     const QStringList before = f->edits();
 
@@ -527,7 +529,7 @@ void tst_Transfer::untrustedAnswer()
     if (fault == u"short"_s)
         model.faults().inputReportBytes = 10;
     else
-        f->instrument(0).device().spec().heldElsewhere = true;
+        f->instrument(0).device().description().heldElsewhere = true;
     f->setEdits({u"kept"_s});
     (write ? f->ui().Adresse_schreiben : f->ui().Adresse_lesen)->click();
 
@@ -666,7 +668,7 @@ void tst_Transfer::cancelledWrite()
     model.faults().storeEachDataReport = true;
     CancelAfterFrame relay;
     if (when == u"after frame"_s) {
-        f->hid().OnData = TNotifyEvent(&relay, &CancelAfterFrame::relay);
+        f->hid().OnData = lydrano::hid::TNotifyEvent(&relay, &CancelAfterFrame::relay);
     } else {
         model.faults().busyPolls = 5;
         if (when == u"first pass"_s)
@@ -715,9 +717,9 @@ void tst_Transfer::reportOfAnotherDeviceDuringRead()
 void tst_Transfer::closingDuringWaitEndsTheProgram()
 {
     f.reset();
-    const MessagePump::VirtualTime time; // as in the fixture
-    hidplatform::SimBackend* backend = nullptr;
-    std::unique_ptr<instrument::SimInstrument> zeno;
+    const lydrano::testing::VirtualTime time; // as in the fixture
+    lydrano::platform::SimBackend* backend = nullptr;
+    std::unique_ptr<lydrano::instrument::SimInstrument> zeno;
     QString statusAtEnd;
     bool readEnded = false;
     whenever([&] { return Lydrano && Lydrano->isVisible() && Lydrano->controls()->ListBox1->count() == 1; }, [&] {
@@ -729,10 +731,10 @@ void tst_Transfer::closingDuringWaitEndsTheProgram()
         statusAtEnd = Lydrano->controls()->Status->text();
         readEnded = true;
     });
-    const int rc = Application::runWindows([&] {
-        auto b = std::make_unique<hidplatform::SimBackend>();
+    const int rc = lydrano::windows::Application::runWindows([&] {
+        auto b = std::make_unique<lydrano::platform::SimBackend>();
         backend = b.get();
-        zeno = instrument::SimInstrument::plug(*b, {.vendorId = 0x152A, .productId = 0x83F0, .product = u"ZENOlite K41"_s});
+        zeno = lydrano::instrument::SimInstrument::plug(*b, {.vendorId = 0x152A, .productId = 0x83F0, .product = u"ZENOlite K41"_s});
         return b;
     });
     QCOMPARE(rc, 0);
@@ -750,8 +752,8 @@ void tst_Transfer::closingDuringWaitEndsTheProgram()
 void tst_Transfer::closingDuringBusyExchangeEndsAtOnce()
 {
     f.reset();
-    const MessagePump::VirtualTime time; // as in the fixture
-    std::unique_ptr<instrument::SimInstrument> zeno;
+    const lydrano::testing::VirtualTime time; // as in the fixture
+    std::unique_ptr<lydrano::instrument::SimInstrument> zeno;
     QElapsedTimer sinceClose;
     whenever([&] { return zeno && zeno->model().fetchCount() >= 3; }, [&] {
         sinceClose.start();
@@ -759,9 +761,9 @@ void tst_Transfer::closingDuringBusyExchangeEndsAtOnce()
     });
     whenever([&] { return Lydrano && Lydrano->isVisible() && Lydrano->controls()->ListBox1->count() == 1; },
              [&] { Lydrano->controls()->Adresse_lesen->click(); });
-    const int rc = Application::runWindows([&] {
-        auto b = std::make_unique<hidplatform::SimBackend>();
-        zeno = instrument::SimInstrument::plug(*b, {.vendorId = 0x152A, .productId = 0x83F0, .product = u"ZENOlite K41"_s});
+    const int rc = lydrano::windows::Application::runWindows([&] {
+        auto b = std::make_unique<lydrano::platform::SimBackend>();
+        zeno = lydrano::instrument::SimInstrument::plug(*b, {.vendorId = 0x152A, .productId = 0x83F0, .product = u"ZENOlite K41"_s});
         zeno->model().faults().busyPolls = 1000000;
         return b;
     });
@@ -783,8 +785,8 @@ void tst_Transfer::closingDuringBusyExchangeEndsAtOnce()
 void tst_Transfer::closingDuringWriteSendsItWhole()
 {
     f.reset();
-    const MessagePump::VirtualTime time; // as in the fixture
-    std::unique_ptr<instrument::SimInstrument> zeno;
+    const lydrano::testing::VirtualTime time; // as in the fixture
+    std::unique_ptr<lydrano::instrument::SimInstrument> zeno;
     bool hiddenAtOnce = false;
     whenever([&] { return zeno && zeno->model().fetchCount() >= 3; }, [&] {
         Lydrano->close();
@@ -798,9 +800,9 @@ void tst_Transfer::closingDuringWriteSendsItWhole()
             edit->setText(u"new"_s);
         Lydrano->controls()->Adresse_schreiben->click();
     });
-    const int rc = Application::runWindows([&] {
-        auto b = std::make_unique<hidplatform::SimBackend>();
-        zeno = instrument::SimInstrument::plug(*b, {.vendorId = 0x152A, .productId = 0x83F0, .product = u"Tormel7 K41"_s});
+    const int rc = lydrano::windows::Application::runWindows([&] {
+        auto b = std::make_unique<lydrano::platform::SimBackend>();
+        zeno = lydrano::instrument::SimInstrument::plug(*b, {.vendorId = 0x152A, .productId = 0x83F0, .product = u"Tormel7 K41"_s});
         zeno->model().addressBlock() = block({"old", "old", "old", "old", "old"});
         zeno->model().faults().busyPolls = 5;
         zeno->model().faults().storeEachDataReport = true;

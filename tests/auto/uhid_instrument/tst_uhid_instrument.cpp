@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace uhidinstrument;
+using namespace lydrano::uhid_instrument;
 
 namespace {
 
@@ -205,7 +205,7 @@ void TestUhidInstrument::descriptorAsTheProgramReadsIt()
 {
     QFETCH(int, outputBytes);
     const auto rd = instrumentReportDescriptor(InputReportBytes, outputBytes);
-    const auto summary = hidplatform::parseReportDescriptor(rd);
+    const auto summary = lydrano::platform::parseReportDescriptor(rd);
     QVERIFY(summary.valid);
     QVERIFY(!summary.usesReportIds);
     QCOMPARE(summary.outputReportLength, outputBytes + 1);
@@ -214,7 +214,7 @@ void TestUhidInstrument::descriptorAsTheProgramReadsIt()
 void TestUhidInstrument::counterReport()
 {
     // 00 00 02 02, then the counter high byte first, zeros to 64 bytes.
-    const auto r = uhidinstrument::counterReport(258);
+    const auto r = lydrano::uhid_instrument::counterReport(258);
     QByteArray expected(64, '\0');
     expected.replace(0, 8, QByteArray::fromHex("0000020200000102"));
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(r.data()), 64).toHex(' '), expected.toHex(' '));
@@ -247,7 +247,7 @@ void TestUhidInstrument::dropTarget()
     QFETCH(int, gid);
     QFETCH(bool, refused);
     std::string error;
-    const auto target = uhidinstrument::dropTarget(uid_t(euid), sudoUid.isNull() ? nullptr : sudoUid.constData(),
+    const auto target = lydrano::uhid_instrument::dropTarget(uid_t(euid), sudoUid.isNull() ? nullptr : sudoUid.constData(),
                                                    sudoGid.isNull() ? nullptr : sudoGid.constData(), &error);
     QCOMPARE(!error.empty(), refused);
     QCOMPARE(target.has_value(), uid >= 0);

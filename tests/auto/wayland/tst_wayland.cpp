@@ -2,7 +2,7 @@
 // headless weston): where a window cannot place or activate itself, it
 // starts, fills its device list, is scaled to the screen, opens the HID
 // tester on Ctrl+Alt+D and ends cleanly when the main window is closed. The
-// windows are those of the program (Application::runWindows) over the sim
+// windows are those of the program (lydrano::windows::Application::runWindows) over the sim
 // backend with one instrument; keys and clicks are sent from inside the
 // process, as no Wayland compositor takes input from outside.
 //
@@ -61,7 +61,7 @@ void saveShots(const QString& dir)
 
 void TestWayland::startTesterAndExit()
 {
-    auto backend = std::make_unique<hidplatform::SimBackend>();
+    auto backend = std::make_unique<lydrano::platform::SimBackend>();
     backend->plug({.vendorId = 0x152A, .productId = 0x83F0, .product = "ZENOlite K41", .serial = "0815"});
 
     enum class Stage { Starting, TesterAsked, TesterExposed, Closed } stage = Stage::Starting;
@@ -79,7 +79,7 @@ void TestWayland::startTesterAndExit()
             for (int i = 0; i < Lydrano->controls()->ListBox1->count(); ++i)
                 listed << Lydrano->controls()->ListBox1->item(i)->text();
             client = Lydrano->size();
-            expectedClient = Elastic::startClientSize(Lydrano->ElasticForm1->settings(),
+            expectedClient = lydrano::windows::Elastic::startClientSize(Lydrano->ElasticForm1->settings(),
                                                       Lydrano->screen()->availableSize());
             // The user clicks the window's background, then types Ctrl+Alt+D.
             QWidget* panel = Lydrano->controls()->Paneltext;
@@ -111,7 +111,7 @@ void TestWayland::startTesterAndExit()
     connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     guard.start(60000);
 
-    const int rc = Application::runWindows([&backend] { return std::unique_ptr<hidplatform::Backend>(std::move(backend)); });
+    const int rc = lydrano::windows::Application::runWindows([&backend] { return std::unique_ptr<lydrano::platform::Backend>(std::move(backend)); });
 
     QCOMPARE(rc, 0);
     QCOMPARE(int(stage), int(Stage::Closed));

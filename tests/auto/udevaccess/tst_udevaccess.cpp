@@ -9,7 +9,7 @@
 #include <QSet>
 #include <QTest>
 
-using namespace udevaccess;
+using namespace lydrano::link::UdevAccess;
 
 namespace {
 

@@ -2,13 +2,12 @@
 // from a device path, and the polling change watcher. The backend itself, on
 // real devices, is tested in the QEMU guest on uhid devices (tests/vm).
 
-#include "hid/platform/hidapi/ChangeWatcher.h"
-#include "hid/platform/hidapi/HidrawSysfs.h"
+#include "hid/platform/hidapi/HidapiPlatform.h"
 
 #include <QTest>
 
 
-using namespace hidplatform;
+using namespace lydrano::platform;
 
 class TestPlatformHidapi : public QObject {
     Q_OBJECT
@@ -36,7 +35,7 @@ void TestPlatformHidapi::hidrawDescriptorFile()
 {
     QFETCH(QString, devicePath);
     QFETCH(QString, file);
-    QCOMPARE(QString::fromStdString(hidplatform::hidrawDescriptorFile(devicePath.toStdString())), file);
+    QCOMPARE(QString::fromStdString(lydrano::platform::hidrawDescriptorFile(devicePath.toStdString())), file);
     if (file.isEmpty()) { // nothing is read for such a path
         QVERIFY(readHidrawDescriptor(devicePath.toStdString()).empty());
         QVERIFY(hidrawDeviceName(devicePath.toStdString()).empty());
@@ -59,4 +58,4 @@ void TestPlatformHidapi::pollingWatcherCallsUntilDestroyed()
 }
 
 QTEST_GUILESS_MAIN(TestPlatformHidapi)
-#include "tst_platformhidapi.moc"
+#include "tst_platform_hidapi.moc"

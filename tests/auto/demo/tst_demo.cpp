@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+using namespace lydrano::testing;
+
 using namespace Qt::Literals::StringLiterals;
 
 class tst_Demo : public QObject {
@@ -29,10 +31,10 @@ private slots:
 
 void tst_Demo::sampleHeaderRoundTrip()
 {
-    std::vector<std::unique_ptr<instrument::SimInstrument>> instruments;
+    std::vector<std::unique_ptr<lydrano::instrument::SimInstrument>> instruments;
     {
         WindowFixture f;
-        QVERIFY(f.start([&] { return Demo::makeBackend(instruments); }, 1));
+        QVERIFY(f.start([&] { return lydrano::demo::makeBackend(instruments); }, 1));
         QCOMPARE(FormLydranoAdresse::SelectedDevice, u"ZENOlite K41"_s);
 
         f.ui().Adresse_lesen->click();
@@ -45,7 +47,7 @@ void tst_Demo::sampleHeaderRoundTrip()
         f.ui().Zentriert->setChecked(true);
         f.ui().Adresse_schreiben->click();
         QCOMPARE(f.ui().Status->text(), u" OK "_s);
-        QCOMPARE(instruments[0]->model().addressBlock(), Demo::sampleHeader());
+        QCOMPARE(instruments[0]->model().addressBlock(), lydrano::demo::sampleHeader());
         QVERIFY(f.boxes().boxes().isEmpty());
     }
 }
@@ -74,7 +76,7 @@ void tst_Demo::options()
 {
     QFETCH(QStringList, args);
     QString error;
-    const std::optional<Demo::Options> options = Demo::parseOptions(args, &error);
+    const std::optional<lydrano::demo::Options> options = lydrano::demo::parseOptions(args, &error);
     QVERIFY2(options, qPrintable(error));
     QTEST(options->busyPolls, "busyPolls");
     QTEST(options->ffFf, "ffFf");
@@ -100,15 +102,15 @@ void tst_Demo::badOptions()
     QFETCH(QStringList, args);
     QFETCH(QString, message);
     QString error;
-    QVERIFY(!Demo::parseOptions(args, &error));
+    QVERIFY(!lydrano::demo::parseOptions(args, &error));
     QCOMPARE(error, message);
 }
 
 void tst_Demo::busyPollsKeepTheReadCancellable()
 {
-    std::vector<std::unique_ptr<instrument::SimInstrument>> instruments;
+    std::vector<std::unique_ptr<lydrano::instrument::SimInstrument>> instruments;
     WindowFixture f;
-    QVERIFY(f.start([&] { return Demo::makeBackend(instruments, {.busyPolls = 100}); }, 1));
+    QVERIFY(f.start([&] { return lydrano::demo::makeBackend(instruments, {.busyPolls = 100}); }, 1));
     bool cancelWasOffered = false;
     whenever([&] { return f.ui().ButtonAbbruch->isEnabled(); }, [&] {
         cancelWasOffered = true;
@@ -122,9 +124,9 @@ void tst_Demo::busyPollsKeepTheReadCancellable()
 
 void tst_Demo::ffFfAnswersFailReadAndWrite()
 {
-    std::vector<std::unique_ptr<instrument::SimInstrument>> instruments;
+    std::vector<std::unique_ptr<lydrano::instrument::SimInstrument>> instruments;
     WindowFixture f;
-    QVERIFY(f.start([&] { return Demo::makeBackend(instruments, {.ffFf = true}); }, 1));
+    QVERIFY(f.start([&] { return lydrano::demo::makeBackend(instruments, {.ffFf = true}); }, 1));
     f.ui().Adresse_lesen->click();
     QCOMPARE(f.ui().Status->text(), u" Error !"_s);
     f.ui().Adresse_schreiben->click();
@@ -133,29 +135,29 @@ void tst_Demo::ffFfAnswersFailReadAndWrite()
 
 void tst_Demo::neverReadyReadGivesUp()
 {
-    std::vector<std::unique_ptr<instrument::SimInstrument>> instruments;
+    std::vector<std::unique_ptr<lydrano::instrument::SimInstrument>> instruments;
     WindowFixture f;
-    QVERIFY(f.start([&] { return Demo::makeBackend(instruments, {.busyPolls = 300}); }, 1));
+    QVERIFY(f.start([&] { return lydrano::demo::makeBackend(instruments, {.busyPolls = 300}); }, 1));
     f.ui().Adresse_lesen->click();
     QCOMPARE(f.ui().Status->text(), u" Error !"_s);
 }
 
 void tst_Demo::unplugWhileIdleEmptiesTheListWithNoDeviceFound()
 {
-    std::vector<std::unique_ptr<instrument::SimInstrument>> instruments;
+    std::vector<std::unique_ptr<lydrano::instrument::SimInstrument>> instruments;
     WindowFixture f;
-    QVERIFY(f.start([&] { return Demo::makeBackend(instruments, {.unplugAfterSeconds = 1}); }, 1));
+    QVERIFY(f.start([&] { return lydrano::demo::makeBackend(instruments, {.unplugAfterSeconds = 1}); }, 1));
     QTRY_COMPARE_WITH_TIMEOUT(f.ui().ListBox1->count(), 0, 5000);
     QCOMPARE(f.boxes().texts(), QStringList{u"No connected device found!"_s});
 }
 
 void tst_Demo::unplugInTheMiddleOfAReadIsAUsbError()
 {
-    std::vector<std::unique_ptr<instrument::SimInstrument>> instruments;
+    std::vector<std::unique_ptr<lydrano::instrument::SimInstrument>> instruments;
     // The unplug comes from a timer 1 s after the start, and the read is busy
     // for about 6 s a report: both need real time.
     WindowFixture f(WindowFixture::Time::Real);
-    QVERIFY(f.start([&] { return Demo::makeBackend(instruments, {.busyPolls = 299, .unplugAfterSeconds = 1}); }, 1));
+    QVERIFY(f.start([&] { return lydrano::demo::makeBackend(instruments, {.busyPolls = 299, .unplugAfterSeconds = 1}); }, 1));
     f.ui().Adresse_lesen->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.boxes().texts().contains(u"USB Error"_s), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(f.ui().ListBox1->count(), 0, 5000);
@@ -163,9 +165,9 @@ void tst_Demo::unplugInTheMiddleOfAReadIsAUsbError()
 
 void tst_Demo::secondInstrumentIsListed()
 {
-    std::vector<std::unique_ptr<instrument::SimInstrument>> instruments;
+    std::vector<std::unique_ptr<lydrano::instrument::SimInstrument>> instruments;
     WindowFixture f;
-    QVERIFY(f.start([&] { return Demo::makeBackend(instruments, {.secondInstrument = true}); }, 2));
+    QVERIFY(f.start([&] { return lydrano::demo::makeBackend(instruments, {.secondInstrument = true}); }, 2));
     QCOMPARE(instruments.size(), size_t(2));
     const QList<QListWidgetItem*> tormel = f.ui().ListBox1->findItems(u"Tormel7"_s, Qt::MatchStartsWith);
     QCOMPARE(tormel.size(), 1);

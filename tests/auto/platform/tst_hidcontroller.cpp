@@ -8,7 +8,9 @@
 
 #include <QEventLoop>
 
-using namespace hidplatform;
+using namespace lydrano::testing;
+
+using namespace lydrano::platform;
 
 namespace {
 
@@ -242,7 +244,7 @@ void TestHidController::unopenableDeviceIsSkippedAndRetried()
     rig.sim->setAutoReport(false);
     rig.plug("A");
     auto x = rig.plug("X");
-    x->spec().openable = false;
+    x->description().openable = false;
     rig.plug("B");
     QVERIFY(rig.ctl->rescan());
 
@@ -257,7 +259,7 @@ void TestHidController::unopenableDeviceIsSkippedAndRetried()
     QCOMPARE(refused.size(), size_t(1));
     QCOMPARE(refused[0].info.product, "X");
     QVERIFY(refused[0].failure == OpenFailure::Other);
-    x->spec().openFailure = OpenFailure::AccessDenied;
+    x->description().openFailure = OpenFailure::AccessDenied;
     QVERIFY(!rig.ctl->checkOutNext());
     refused = rig.ctl->refusedDevices();
     QVERIFY(refused.size() == 1 && refused[0].failure == OpenFailure::AccessDenied);
@@ -265,7 +267,7 @@ void TestHidController::unopenableDeviceIsSkippedAndRetried()
     // Tried again at the next hand-out; once it opens it is handed out.
     QVERIFY(!rig.ctl->checkOutNext());
     QVERIFY(x->openCount() > attempts);
-    x->spec().openable = true;
+    x->description().openable = true;
     auto late = rig.ctl->checkOutNext();
     QVERIFY(late);
     QCOMPARE(late->productName(), "X");
@@ -274,7 +276,7 @@ void TestHidController::unopenableDeviceIsSkippedAndRetried()
 
     // Gone while refused: no longer named.
     late.reset();
-    x->spec().openable = false;
+    x->description().openable = false;
     QVERIFY(!rig.ctl->checkOutNext());
     QCOMPARE(rig.ctl->refusedDevices().size(), size_t(1));
     rig.sim->unplug(x);

@@ -21,7 +21,9 @@
 #include <thread>
 #include <utility>
 
-using namespace hidplatform;
+using namespace lydrano::testing;
+
+using namespace lydrano::platform;
 
 namespace {
 
@@ -61,7 +63,7 @@ const HidDevice::DataHandler ignore = [](HidDevice*, uint8_t, const uint8_t*, ui
 
 } // namespace
 
-class TestHidReader : public QObject {
+class tst_ReaderThread : public QObject {
     Q_OBJECT
 private slots:
     void deliversInOrderOneAtATime_data();
@@ -81,7 +83,7 @@ private slots:
     void destructionWithReadersRunning();
 };
 
-void TestHidReader::deliversInOrderOneAtATime_data()
+void tst_ReaderThread::deliversInOrderOneAtATime_data()
 {
     QTest::addColumn<int>("count");
     QTest::newRow("fewer than a batch") << 20;
@@ -93,7 +95,7 @@ void TestHidReader::deliversInOrderOneAtATime_data()
 // did not wait for it would deliver the next report inside, or take more
 // from the device meanwhile. The first report comes alone, the rest in
 // batches of at most MaxBatch, each taken only after the last was handled.
-void TestHidReader::deliversInOrderOneAtATime()
+void tst_ReaderThread::deliversInOrderOneAtATime()
 {
     QFETCH(int, count);
     SimRig rig;
@@ -138,7 +140,7 @@ void TestHidReader::deliversInOrderOneAtATime()
 // delivered it sleeps in a read again, well past the batches' ticks. A
 // disarm wakes the read and returns well before a read timeout of the old
 // polling reader (50 ms) would have ended it.
-void TestHidReader::idleReaderSleepsAndStopsAtOnce()
+void tst_ReaderThread::idleReaderSleepsAndStopsAtOnce()
 {
     SimRig rig;
     auto a = rig.plug("A");
@@ -173,13 +175,13 @@ void TestHidReader::idleReaderSleepsAndStopsAtOnce()
     QVERIFY2(stopMs < 500, qPrintable(QStringLiteral("the disarm took %1 ms").arg(stopMs)));
 }
 
-void TestHidReader::deviceWithoutReadWriteHasNoReader()
+void tst_ReaderThread::deviceWithoutReadWriteHasNoReader()
 {
     SimRig rig;
     int hits = 0;
     rig.ctl->setOnDeviceData([&](HidDevice*, uint8_t, const uint8_t*, uint16_t) { ++hits; });
     auto a = rig.plug("A");
-    a->spec().readWrite = false;
+    a->description().readWrite = false;
     QVERIFY(catchUp());
 
     auto dev = rig.ctl->checkOutNext();
@@ -195,7 +197,7 @@ void TestHidReader::deviceWithoutReadWriteHasNoReader()
     QCOMPARE(a->queuedInputReports(), size_t(1));
 }
 
-void TestHidReader::readerEndsWhenDeviceGoes()
+void tst_ReaderThread::readerEndsWhenDeviceGoes()
 {
     SimRig rig;
     rig.sim->setAutoReport(false);
@@ -213,7 +215,7 @@ void TestHidReader::readerEndsWhenDeviceGoes()
     QCOMPARE(a->openHandles(), 0);
 }
 
-void TestHidReader::handlerActsOnItsOwnDevice_data()
+void tst_ReaderThread::handlerActsOnItsOwnDevice_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("toFirst");
@@ -229,7 +231,7 @@ void TestHidReader::handlerActsOnItsOwnDevice_data()
     QTest::newRow("re-arms it inside a batch: the batch's rest is dropped") << "rearm" << 2 << 0 << 0 << 2;
 }
 
-void TestHidReader::handlerActsOnItsOwnDevice()
+void tst_ReaderThread::handlerActsOnItsOwnDevice()
 {
     QFETCH(QString, action);
     QFETCH(int, toFirst);
@@ -271,7 +273,7 @@ void TestHidReader::handlerActsOnItsOwnDevice()
         QCOMPARE(dev->readerRunning(), action == "rearm");
 }
 
-void TestHidReader::stopDropsPendingHandOver_data()
+void tst_ReaderThread::stopDropsPendingHandOver_data()
 {
     QTest::addColumn<bool>("destroy");
     QTest::addColumn<int>("batch"); // reports in the pending hand-over
@@ -286,7 +288,7 @@ void TestHidReader::stopDropsPendingHandOver_data()
 // call must then do nothing: no handler call, no touch of a destroyed
 // object. A batch is had by queuing its reports while the report before it
 // is still pending, then letting that one through.
-void TestHidReader::stopDropsPendingHandOver()
+void tst_ReaderThread::stopDropsPendingHandOver()
 {
     QFETCH(bool, destroy);
     QFETCH(int, batch);
@@ -316,7 +318,7 @@ void TestHidReader::stopDropsPendingHandOver()
     QCOMPARE(hits, before);
 }
 
-void TestHidReader::batchPauseFollowsTheRate_data()
+void tst_ReaderThread::batchPauseFollowsTheRate_data()
 {
     using std::chrono::milliseconds;
     QTest::addColumn<int>("pauseMs");
@@ -336,7 +338,7 @@ void TestHidReader::batchPauseFollowsTheRate_data()
     QTest::newRow("after no pause, full again: none") << 0 << full << 0;
 }
 
-void TestHidReader::batchPauseFollowsTheRate()
+void tst_ReaderThread::batchPauseFollowsTheRate()
 {
     QFETCH(int, pauseMs);
     QFETCH(int, taken);
@@ -351,7 +353,7 @@ void TestHidReader::batchPauseFollowsTheRate()
 // before its handle closed, every handle is closed, and none of the taken
 // reports reaches a handler, then or later. The devices go back to the
 // controller whole: handed out again, each delivers once more.
-void TestHidReader::givingBackManyStopsEveryReaderBeforeClosing()
+void tst_ReaderThread::givingBackManyStopsEveryReaderBeforeClosing()
 {
     constexpr int Count = 40;
     SimRig rig;
@@ -395,7 +397,7 @@ void TestHidReader::givingBackManyStopsEveryReaderBeforeClosing()
     QCOMPARE(sims[1]->queuedInputReports(), size_t(1));
 }
 
-void TestHidReader::stressArmDisarmDestroy()
+void tst_ReaderThread::stressArmDisarmDestroy()
 {
     constexpr int DeviceCount = 2;
     constexpr int Rounds = 400;
@@ -454,14 +456,14 @@ void TestHidReader::stressArmDisarmDestroy()
         QCOMPARE(s->openHandles(), 0);
 }
 
-void TestHidReader::destructionWithReadersRunning_data()
+void tst_ReaderThread::destructionWithReadersRunning_data()
 {
     QTest::addColumn<bool>("controllerFirst");
     QTest::newRow("devices first") << false;
     QTest::newRow("controller first") << true;
 }
 
-void TestHidReader::destructionWithReadersRunning()
+void tst_ReaderThread::destructionWithReadersRunning()
 {
     QFETCH(bool, controllerFirst);
     auto rig = std::make_unique<SimRig>();
@@ -488,5 +490,5 @@ void TestHidReader::destructionWithReadersRunning()
     QVERIFY(catchUp()); // nothing posted by a reader is left to run
 }
 
-QTEST_GUILESS_MAIN(TestHidReader)
-#include "tst_hidreader.moc"
+QTEST_GUILESS_MAIN(tst_ReaderThread)
+#include "tst_readerthread.moc"
