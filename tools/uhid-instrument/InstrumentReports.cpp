@@ -1,15 +1,27 @@
 #include "tools/uhid-instrument/InstrumentReports.h"
 
+#include <initializer_list>
+
 namespace lydrano::uhid_instrument {
 
 namespace {
 
+// Byte by byte, not vector::insert: an insert of an initializer list that
+// reallocates makes GCC 12 at -O3 report -Warray-bounds on the empty move of
+// the elements behind the insertion point at end(), where nothing is read or
+// written (a false positive; push_back draws none).
+void append(std::vector<uint8_t>& rd, std::initializer_list<uint8_t> bytes)
+{
+    for (uint8_t b : bytes)
+        rd.push_back(b);
+}
+
 void appendReportCount(std::vector<uint8_t>& rd, int n)
 {
     if (n <= 0xFF) {
-        rd.insert(rd.end(), {0x95, static_cast<uint8_t>(n)});
+        append(rd, {0x95, static_cast<uint8_t>(n)});
     } else {
-        rd.insert(rd.end(), {0x96, static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8)});
+        append(rd, {0x96, static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8)});
     }
 }
 
@@ -26,9 +38,9 @@ std::vector<uint8_t> instrumentReportDescriptor(int inputBytes, int outputBytes)
         0x75, 0x08,       //   Report Size (8)
     };
     appendReportCount(rd, inputBytes);
-    rd.insert(rd.end(), {0x09, 0x01, 0x81, 0x02}); // Usage (1), Input (data, variable)
+    append(rd, {0x09, 0x01, 0x81, 0x02}); // Usage (1), Input (data, variable)
     appendReportCount(rd, outputBytes);
-    rd.insert(rd.end(), {0x09, 0x01, 0x91, 0x02}); // Usage (1), Output (data, variable)
+    append(rd, {0x09, 0x01, 0x91, 0x02}); // Usage (1), Output (data, variable)
     rd.push_back(0xC0);                            // End Collection
     return rd;
 }
