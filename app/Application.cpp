@@ -5,6 +5,7 @@
 #include "app/Pictures.h"
 #include "app/platform/RegexJit.h"
 #include "app/startup/ProcessMemory.h"
+#include "app/startup/WaylandBuffers.h"
 #include "hid/HIDReader.h"
 
 #include <QApplication>
@@ -66,6 +67,7 @@ int runApplication(int argc, char** argv, const BackendFactory& makeBackend)
     // First of all: a huge page taken before the call stays.
     windows::ProcessMemory::declineHugePages();
     windows::RegexJit::configure();
+    windows::WaylandBuffers::declineOpenGl();
     windows::FontWarmUp fonts;
     QApplication app(argc, argv);
     fonts.wait();

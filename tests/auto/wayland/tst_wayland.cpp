@@ -13,12 +13,14 @@
 #include "app/Application.h"
 #include "app/ElasticForm.h"
 #include "app/FormLydranoAdresse.h"
+#include "app/startup/WaylandBuffers.h"
 #include "hid/HIDReader.h"
 #include "hid/platform/sim/SimBackend.h"
 #include "ui_FormLydranoAdresse.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QProcess>
 #include <QScreen>
@@ -44,6 +46,13 @@ void TestWayland::initTestCase()
 
 namespace {
 
+// Whether a file whose name contains part is mapped into this process.
+bool mapped(const char* part)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(part);
+}
+
 void saveShots(const QString& dir)
 {
     QDir().mkpath(dir);
@@ -68,6 +77,7 @@ void TestWayland::startTesterAndExit()
     QStringList listed;
     QSize client, expectedClient;
     int settlePasses = 0;
+    bool openGlDriverLoaded = true;
     const QString shots = qEnvironmentVariable("LYDRANO_SHOTS");
 
     QTimer script;
@@ -98,6 +108,8 @@ void TestWayland::startTesterAndExit()
                 return;
             if (!shots.isEmpty())
                 saveShots(shots);
+            // Both windows drawn, and no OpenGL driver loaded for them.
+            openGlDriverLoaded = mapped("_dri.so") || mapped("libLLVM");
             stage = Stage::Closed;
             Lydrano->close();
             return;
@@ -118,9 +130,18 @@ void TestWayland::startTesterAndExit()
     QCOMPARE(listed, QStringList{"ZENOlite K41 (Serial=0815)"});
     QCOMPARE(client, expectedClient);
     QVERIFY(CancelRequested);
+    QVERIFY(!openGlDriverLoaded);
     QVERIFY(!Lydrano && !HID_Unit);
     resetUnitState();
 }
 
-QTEST_MAIN(TestWayland)
+int main(int argc, char** argv)
+{
+    // As the program's start does, before the application exists.
+    lydrano::windows::WaylandBuffers::declineOpenGl();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestWayland test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_wayland.moc"
