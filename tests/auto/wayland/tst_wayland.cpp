@@ -46,11 +46,15 @@ void TestWayland::initTestCase()
 
 namespace {
 
-// Whether a file whose name contains part is mapped into this process.
-bool mapped(const char* part)
+// Whether an OpenGL driver (Mesa's DRI driver or libLLVM) is mapped into
+// this process; true when the map cannot be read.
+bool openGlDriverMapped()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(part);
+    if (!maps.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray mapped = maps.readAll();
+    return mapped.contains("_dri.so") || mapped.contains("libLLVM");
 }
 
 void saveShots(const QString& dir)
@@ -109,7 +113,7 @@ void TestWayland::startTesterAndExit()
             if (!shots.isEmpty())
                 saveShots(shots);
             // Both windows drawn, and no OpenGL driver loaded for them.
-            openGlDriverLoaded = mapped("_dri.so") || mapped("libLLVM");
+            openGlDriverLoaded = openGlDriverMapped();
             stage = Stage::Closed;
             Lydrano->close();
             return;
