@@ -23,7 +23,9 @@
 //                    line edit (floor_window --line-edit)
 //   many instruments the window's read of an instrument busy for 50 polls,
 //                    wall time and CPU, with 8 instruments listed (the other
-//                    7 sending input reports at 100 Hz) against 1
+//                    7 sending input reports at 100 Hz) against 1; as
+//                    context, what the 7 add against taking their reports
+//                    alone for as long (floor_streams)
 //   round trip       one read answered at once through SendCommand, against
 //                    the same transfers by plain hidapi: read by read in turn
 //                    in one process (inprocess interleaved), and as context in
@@ -265,7 +267,7 @@ void busyAndIdle(Platform platform, EmulatorProcess& a, EmulatorProcess& b)
 void manyInstruments(Platform platform, EmulatorProcess& a)
 {
     constexpr int Others = 7;
-    std::vector<double> wallMs[2], cpuMs[2];
+    std::vector<double> wallMs[2], cpuMs[2], extraMs, streamsAloneMs;
     for (int r = 0; r < runs; ++r)
         for (int many = 0; many < 2; ++many) {
             std::vector<std::unique_ptr<EmulatorProcess>> others;
@@ -294,10 +296,25 @@ void manyInstruments(Platform platform, EmulatorProcess& a)
             }
             wallMs[many].push_back(ms);
             cpuMs[many].push_back(cpu);
+            if (many) {
+                // What taking the 7 streams' reports costs by itself, over
+                // the same time, while they still stream.
+                QStringList args{QString::number(qRound(ms))};
+                for (const auto& other : others)
+                    args << other->node();
+                const double raw = runHelper(helper("floor_streams"), args, "cpu_ms");
+                if (raw >= 0 && cpuMs[0].size() == cpuMs[1].size()) {
+                    streamsAloneMs.push_back(raw);
+                    extraMs.push_back(cpuMs[1].back() - cpuMs[0].back());
+                }
+            }
         }
     busyAfterNextReport({&a}, 0);
     row("read, 8 listed (7 at 100 Hz), wall ms", wallMs[1], wallMs[0], 0, "<= 1.1x");
     row("  same, CPU ms", cpuMs[1], cpuMs[0], 0, "<= 1.2x");
+    // For reference: the CPU that the 7 add to the read (each run's pair)
+    // against reading their reports alone for as long (floor_streams).
+    row("  8 listed less 1, vs the 7 read alone", extraMs, streamsAloneMs, 0, "(context)");
 }
 
 // Single runs of either side spread by a fifth and drift over a session (the
