@@ -1,49 +1,17 @@
 #include "hid/platform/ReaderThread.h"
 
 #include "hid/platform/ReaderPool.h"
+#include "hid/platform/ReaderStreams.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace lydrano::platform {
 
-struct ReaderThread::HandOver {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool stop = false;        // guarded by mutex
-    bool pending = false;     // guarded by mutex: a posted batch awaits the main thread
-    bool readerWaits = false; // guarded by mutex: the reader waits for pending to clear
-    bool finished = false;    // guarded by mutex: run() has returned and no longer touches the handle
-    std::atomic<bool> ended{false};
-    const Deliver deliver; // main thread only; called only while !stop
-
-    explicit HandOver(Deliver d) : deliver(std::move(d)) {}
-
-    bool stopped()
-    {
-        std::lock_guard lock(mutex);
-        return stop;
-    }
-};
-
-// Reports as read, back to back, and the size of each.
-struct ReaderThread::Batch {
-    std::vector<uint8_t> bytes;
-    std::vector<int> sizes;
-
-    void add(const uint8_t* report, int n)
-    {
-        bytes.insert(bytes.end(), report, report + n);
-        sizes.push_back(n);
-    }
-    int count() const { return int(sizes.size()); }
-};
-
 ReaderThread::ReaderThread(DeviceHandle& handle, QObject* context, Deliver deliver)
-    : handle_(handle), state_(std::make_shared<HandOver>(std::move(deliver)))
+    : handle_(handle), state_(std::make_shared<ReaderState>(context, std::move(deliver)))
 {
-    ReaderPool::run([&handle, context, state = state_] {
-        run(handle, context, state);
+    ReaderPool::run([&handle, state = state_] {
+        run(handle, state);
         {
             std::lock_guard lock(state->mutex);
             state->finished = true;
@@ -77,7 +45,7 @@ bool ReaderThread::running() const
     return !state_->ended;
 }
 
-void ReaderThread::run(DeviceHandle& handle, QObject* context, const std::shared_ptr<HandOver>& state)
+void ReaderThread::run(DeviceHandle& handle, const std::shared_ptr<ReaderState>& state)
 {
     // One buffer per pool thread, made at the thread's first reader and kept,
     // so that a reader, which starts for every listed device at every
@@ -86,33 +54,24 @@ void ReaderThread::run(DeviceHandle& handle, QObject* context, const std::shared
     // the guest benchmark). Only the n bytes a read returns are looked at.
     thread_local std::vector<uint8_t> buf(BufferSize);
     const int timeoutMs = handle.canWakeReader() ? -1 : ReadTimeoutMs;
-    bool gone = false; // a read gave -1: nothing more will come
-    while (!gone && !state->stopped()) {
+    while (!state->stopped()) {
         const int n = handle.readInput(buf, timeoutMs);
         if (n < 0)
             break;
         if (n == 0)
             continue;
-        Batch batch;
-        batch.add(buf.data(), n);
-        // Streaming: one batch a pause, until a pause brings nothing new.
-        std::chrono::milliseconds pause = Tick;
-        while (batch.count() > 0) {
-            if (!handOver(context, state, std::move(batch)) || !pauseForNextBatch(*state, pause)) {
-                state->ended = true;
-                return;
-            }
-            batch = Batch();
-            while (batch.count() < MaxBatch) {
-                const int m = handle.readInput(buf, 0);
-                if (m < 0)
-                    gone = true;
-                if (m <= 0)
-                    break;
-                batch.add(buf.data(), m);
-            }
-            pause = nextPause(pause, batch.count());
-        }
+        ReportBatch first;
+        first.add(buf.data(), n);
+        // The first report goes at once; the stream that may follow is taken
+        // by the streams' thread until a pause brings nothing new.
+        if (!claim(*state))
+            break;
+        std::vector<Delivery> one;
+        one.push_back({state, std::move(first)});
+        post(state->context, std::move(one));
+        const StreamEnd end = ReaderStreams::follow(handle, state);
+        if (end != StreamEnd::Quiet)
+            break;
     }
     state->ended = true;
 }
@@ -131,62 +90,83 @@ std::chrono::milliseconds ReaderThread::nextPause(std::chrono::milliseconds paus
     return pause;
 }
 
-// Waits until the next multiple of pause on the monotonic clock (not at all
-// for none), then until the main thread is done with the batch it holds.
-// False when a stop came meanwhile.
-bool ReaderThread::pauseForNextBatch(HandOver& state, std::chrono::milliseconds pause)
+bool takeQueued(DeviceHandle& handle, std::span<uint8_t> buf, ReportBatch& batch, int max)
 {
-    using Clock = std::chrono::steady_clock;
-    std::unique_lock lock(state.mutex);
-    if (pause.count() > 0) {
-        const auto periods = Clock::now().time_since_epoch() / pause;
-        const Clock::time_point end((periods + 1) * pause);
-        state.cv.wait_until(lock, end, [&] { return state.stop; });
+    while (batch.count() < max) {
+        const int n = handle.readInput(buf, 0);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        batch.add(buf.data(), n);
     }
-    if (state.pending && !state.stop) {
-        state.readerWaits = true;
-        state.cv.wait(lock, [&] { return !state.pending || state.stop; });
-        state.readerWaits = false;
-    }
-    return !state.stop;
+    return true;
 }
 
-// Posts batch to the main thread; false (and nothing posted) once stopped.
-bool ReaderThread::handOver(QObject* context, const std::shared_ptr<HandOver>& state, Batch&& batch)
+bool claim(ReaderState& state)
 {
-    std::lock_guard lock(state->mutex);
-    if (state->stop)
+    std::lock_guard lock(state.mutex);
+    if (state.stop)
         return false;
-    state->pending = true;
+    state.pending = true;
+    return true;
+}
+
+namespace {
+
+// On the main thread: the batch's reports, one at a time, while its reader
+// is not stopped; then the batch is no longer pending.
+void deliverBatch(ReaderState& state, const ReportBatch& batch)
+{
+    // Release the device's stream however the delivery ends (deliver may
+    // throw); the streams' thread is told only when it waits for this.
+    struct Release {
+        ReaderState& s;
+        ~Release()
+        {
+            bool wake;
+            {
+                std::lock_guard lock(s.mutex);
+                s.pending = false;
+                wake = std::exchange(s.streamWaits, false);
+            }
+            if (wake)
+                ReaderStreams::released(&s);
+        }
+    } release{state};
+    size_t offset = 0;
+    for (const int n : batch.sizes) {
+        if (state.stopped())
+            return; // the device object may be gone
+        state.deliver(batch.bytes.data() + offset, n);
+        offset += size_t(n);
+    }
+}
+
+} // namespace
+
+void post(QObject* context, std::vector<Delivery> deliveries)
+{
     QMetaObject::invokeMethod(
         context,
-        [state, batch = std::move(batch)] {
-            // Release the reader however the delivery ends (deliver may
-            // throw); it is woken only when it waits for this.
-            struct Release {
-                HandOver& s;
-                ~Release()
+        [context, deliveries = std::move(deliveries)]() mutable {
+            struct Rest { // the batches not yet delivered when a handler throws
+                QObject* context;
+                std::vector<Delivery>& all;
+                size_t next = 0;
+                ~Rest()
                 {
-                    bool wake;
-                    {
-                        std::lock_guard lock(s.mutex);
-                        s.pending = false;
-                        wake = s.readerWaits;
-                    }
-                    if (wake)
-                        s.cv.notify_all();
+                    if (next < all.size())
+                        post(context, {std::make_move_iterator(all.begin() + std::ptrdiff_t(next)),
+                                       std::make_move_iterator(all.end())});
                 }
-            } release{*state};
-            size_t offset = 0;
-            for (const int n : batch.sizes) {
-                if (state->stopped())
-                    return; // the device object may be gone
-                state->deliver(batch.bytes.data() + offset, n);
-                offset += size_t(n);
+            } rest{context, deliveries};
+            while (rest.next < deliveries.size()) {
+                Delivery& d = deliveries[rest.next++];
+                deliverBatch(*d.state, d.batch);
             }
         },
         Qt::QueuedConnection);
-    return true;
 }
 
 } // namespace lydrano::platform

@@ -7,30 +7,34 @@
 // short one that bounds how long a stop waits.
 //
 // Hand-over: the first report after a quiet spell goes to the main thread at
-// once. While reports keep coming the reader takes them in batches: it
-// pauses, then takes everything the device has queued meanwhile, up to
+// once. While reports keep coming they go in batches, and the reader hands
+// its stream to the one thread that takes the batches of every streaming
+// device (ReaderStreams.h), and sleeps until the stream ends: after each
+// pause that thread takes everything the device has queued meanwhile, up to
 // MaxBatch, and posts it as one queued call on `context`. The pause follows
 // the device's rate (nextPause): from Tick it doubles up to MaxPause while
 // a batch holds few reports, halves when one holds many, and falls away
 // when one comes full, so that the device's own queue (hidraw's holds 64)
-// never fills while the reader sleeps. Each pause ends on a multiple of its
-// length on the monotonic clock, so the readers of devices streaming at
-// like rates wake together and the main thread takes their batches in one
-// pass. A device streaming at 100 Hz costs five wake-ups of its reader a
-// second instead of three wake-ups per report; a report waits at most
-// MaxPause.
+// never fills while nobody reads it. Each pause ends on a multiple of its
+// length on the monotonic clock, so that streams at like rates are taken in
+// one wake-up, and the main thread takes their batches in one pass. A
+// device streaming at 100 Hz costs five wake-ups a second instead of three
+// per report, and more such devices cost no more wake-ups; a report waits
+// at most MaxPause. When a pause brings nothing, the stream goes back to
+// its reader, which waits in a read again.
 //
-// At most one batch per reader is in the main thread's hands: the reader
-// takes nothing more from the device until the last one has run `deliver`
+// At most one batch per reader is in the main thread's hands: nothing more
+// is taken from the device until the last one has run `deliver`
 // (or was dropped by a stop), so the device cannot flood the main thread and
 // what has not been handed over stays in the device's own queue. The main
 // thread sees the reports one at a time, in the order they were read, and
 // `deliver` is never re-entered by a report of the same reader.
 //
 // Stopping (main thread only) has two halves: requestStop sets the stop flag
-// and wakes the reader's pause, its wait and its read, without waiting; the
+// and wakes the reader's read or its wait for its stream, without waiting; the
 // destructor requests the stop when that has not been done and waits until
-// the loop has returned (its thread then parks in the pool). Whoever stops
+// the loop has returned (its thread then parks in the pool), which takes at
+// most a batch being taken from the device at that moment. Whoever stops
 // many readers requests every stop first and then destroys them, so that
 // the readers wind down at the same time instead of one after another. From
 // the request on, no report is delivered any more, not even the rest of a
@@ -40,23 +44,18 @@
 // this very reader. `deliver` is only ever called while the state is not
 // stopped, which is what lets it hold a raw pointer to the device object.
 
-#include "hid/platform/HidBackend.h"
+#include "hid/platform/ReaderState.h"
 
-#include <QObject>
-
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace lydrano::platform {
 
 class ReaderThread {
 public:
     // Called on the main thread with one report, report ID first, n >= 1.
-    using Deliver = std::function<void(const uint8_t* report, int n)>;
+    using Deliver = ReaderState::Deliver;
 
     // Starts the reader. handle and context must outlive this object.
     ReaderThread(DeviceHandle& handle, QObject* context, Deliver deliver);
@@ -91,14 +90,10 @@ public:
     static std::chrono::milliseconds nextPause(std::chrono::milliseconds pause, int taken);
 
 private:
-    struct HandOver;
-    struct Batch;
-    static void run(DeviceHandle& handle, QObject* context, const std::shared_ptr<HandOver>& state);
-    static bool handOver(QObject* context, const std::shared_ptr<HandOver>& state, Batch&& batch);
-    static bool pauseForNextBatch(HandOver& state, std::chrono::milliseconds pause);
+    static void run(DeviceHandle& handle, const std::shared_ptr<ReaderState>& state);
 
     DeviceHandle& handle_;
-    std::shared_ptr<HandOver> state_;
+    std::shared_ptr<ReaderState> state_;
     bool stopRequested_ = false;
 };
 

@@ -18,6 +18,12 @@ void SimDevice::pushInputReport(std::vector<uint8_t> report)
     cv_.notify_all();
 }
 
+std::thread::id SimDevice::lastBatchReader() const
+{
+    std::lock_guard lock(mutex_);
+    return lastBatchReader_;
+}
+
 size_t SimDevice::queuedInputReports() const
 {
     std::lock_guard lock(mutex_);
@@ -69,6 +75,8 @@ int SimDevice::readInput(std::span<uint8_t> buf, int timeoutMs, ReaderSide& side
         return 0;
     const std::vector<uint8_t> report = std::move(inputQueue_.front());
     inputQueue_.pop_front();
+    if (timeoutMs == 0)
+        lastBatchReader_ = std::this_thread::get_id();
     const size_t n = std::min(report.size(), buf.size()); // a read truncates, as on hidraw
     std::copy_n(report.begin(), n, buf.begin());
     return int(n);

@@ -27,6 +27,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 namespace lydrano::platform {
@@ -75,6 +76,9 @@ public:
     // Handles destroyed while a read on them was under way: always 0 unless
     // a handle was closed before its reader had left its read.
     int closedDuringRead() const;
+    // The thread of the last read without a wait that returned a report
+    // (a batch of a stream); none before the first.
+    std::thread::id lastBatchReader() const;
 
     // What the controller did to the device, for tests.
     int openCount() const { return openCount_; }     // open() calls, failed ones included
@@ -122,6 +126,7 @@ private:
     int readCalls_ = 0;      // guarded by mutex_
     int readsInProgress_ = 0; // guarded by mutex_
     int closedDuringRead_ = 0; // guarded by mutex_
+    std::thread::id lastBatchReader_; // guarded by mutex_
 };
 
 class SimBackend : public Backend {

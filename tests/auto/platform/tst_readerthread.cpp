@@ -5,7 +5,8 @@
 // stops at once; no reader for a device without read/write access; a
 // handler that disarms, re-arms or destroys its own device, also in the
 // middle of a batch; a stop that drops a pending hand-over; many devices
-// given back at once, each reader stopped before its handle closes; a
+// given back at once, each reader stopped before its handle closes; the
+// streams of many devices taken by one thread; a
 // stress run of arming, disarming and destroying against readers at full
 // speed; and clean destruction while readers run.
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 #include <utility>
 
@@ -54,6 +56,37 @@ private:
     std::thread thread_;
 };
 
+// Pushes one report into each device every 10 ms (100 Hz, far from filling
+// a batch), counting up from 0, until destroyed or told to stop for one.
+class RatePusher {
+public:
+    explicit RatePusher(std::vector<std::shared_ptr<SimDevice>> devices)
+        : devices_(std::move(devices)), thread_([this] {
+              auto next = std::chrono::steady_clock::now();
+              for (uint8_t n = 0; !quit_; ++n) {
+                  for (size_t i = 0; i < devices_.size(); ++i)
+                      if (i != skip_)
+                          devices_[i]->pushInputReport({0, n});
+                  next += std::chrono::milliseconds(10);
+                  std::this_thread::sleep_until(next);
+              }
+          })
+    {
+    }
+    ~RatePusher()
+    {
+        quit_ = true;
+        thread_.join();
+    }
+    void skip(size_t i) { skip_ = i; }
+
+private:
+    const std::vector<std::shared_ptr<SimDevice>> devices_;
+    std::atomic<bool> quit_{false};
+    std::atomic<size_t> skip_{size_t(-1)};
+    std::thread thread_;
+};
+
 bool onMainThread()
 {
     return QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -78,6 +111,7 @@ private slots:
     void batchPauseFollowsTheRate_data();
     void batchPauseFollowsTheRate();
     void givingBackManyStopsEveryReaderBeforeClosing();
+    void streamsOfManyDevicesAreTakenByOneThread();
     void stressArmDisarmDestroy();
     void destructionWithReadersRunning_data();
     void destructionWithReadersRunning();
@@ -395,6 +429,50 @@ void tst_ReaderThread::givingBackManyStopsEveryReaderBeforeClosing()
         sim->pushInputReport({0, 2});
     QTRY_COMPARE(hits, Count - 1); // the disarmed one's replacement starts disarmed
     QCOMPARE(sims[1]->queuedInputReports(), size_t(1));
+}
+
+// Devices streaming at the same time: the batches of all of them are taken
+// by one thread (not each by its own reader), every report arrives, in order
+// per device, and a device that goes in the middle of its stream ends its
+// reader without holding up the others.
+void tst_ReaderThread::streamsOfManyDevicesAreTakenByOneThread()
+{
+    constexpr int Count = 6;
+    SimRig rig;
+    std::vector<std::shared_ptr<SimDevice>> sims;
+    for (int i = 0; i < Count; ++i)
+        sims.push_back(rig.plug(QString("D%1").arg(i)));
+    std::map<HidDevice*, std::vector<uint8_t>> got;
+    rig.ctl->setOnDeviceData([&](HidDevice* d, uint8_t, const uint8_t* data, uint16_t) { got[d].push_back(data[0]); });
+    QVERIFY(catchUp());
+    Devices out = handOutAll(*rig.ctl);
+    QCOMPARE(out.size(), size_t(Count));
+    const auto takenBy = [&](size_t i) { return sims[i]->lastBatchReader(); };
+    {
+        RatePusher pusher(sims);
+        QTRY_VERIFY(std::all_of(sims.begin(), sims.end(), [](const auto& s) { return s->lastBatchReader() != std::thread::id(); }));
+        QTest::qWait(int(2 * ReaderThread::MaxPause.count()));
+        for (size_t i = 0; i < Count; ++i) {
+            QCOMPARE(takenBy(i), takenBy(0));
+            QVERIFY(takenBy(i) != std::this_thread::get_id());
+        }
+
+        pusher.skip(0);
+        rig.sim->unplug(sims[0]);
+        QTRY_VERIFY(!out[0]->readerRunning());
+        const size_t before = got[out[1].get()].size();
+        QTRY_VERIFY(got[out[1].get()].size() > before + 20);
+        for (size_t i = 1; i < Count; ++i)
+            QVERIFY(out[i]->readerRunning());
+    }
+    QTRY_VERIFY(std::all_of(sims.begin() + 1, sims.end(), [](const auto& s) { return s->queuedInputReports() == 0; }));
+    QVERIFY(catchUp());
+    QCOMPARE(got.size(), size_t(Count));
+    for (const auto& [device, values] : got) {
+        QVERIFY(values.size() > 10);
+        for (size_t k = 1; k < values.size(); ++k)
+            QCOMPARE(values[k], uint8_t(values[k - 1] + 1));
+    }
 }
 
 void tst_ReaderThread::stressArmDisarmDestroy()
