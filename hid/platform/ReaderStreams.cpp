@@ -31,7 +31,6 @@ struct Stream {
     Clock::time_point due;
     bool taking = false;       // a batch is being taken from the device, or is not yet posted
     bool waitsRelease = false; // the main thread holds its last batch
-    bool there = true;         // the device's last read did not fail
     StreamEnd end = StreamEnd::None; // set when the stream goes back to its reader
 };
 
@@ -92,9 +91,8 @@ private:
 
     void startThread() // with mutex_
     {
-        if (started_)
+        if (thread_)
             return;
-        started_ = true;
         thread_ = QThread::create([this] { run(); }); // never destroyed, as this object
         thread_->setStackSize(128 * 1024);
         thread_->start();
@@ -146,7 +144,7 @@ private:
             s.taking = true;
             lock.unlock();
             ReportBatch batch;
-            s.there = takeQueued(*s.handle, buf, batch, ReaderThread::MaxBatch);
+            const bool there = takeQueued(*s.handle, buf, batch, ReaderThread::MaxBatch);
             const int taken = batch.count();
             // What came before a device went is still delivered.
             const bool claimed = taken > 0 && claim(*s.state);
@@ -157,18 +155,17 @@ private:
                 s.pause = ReaderThread::nextPause(s.pause, taken);
                 s.due = endOfPause(Clock::now(), s.pause);
                 held.push_back(it);
+                if (!there)
+                    s.end = StreamEnd::Gone; // once its last batch is posted
             } else {
                 s.taking = false;
-                s.end = !s.there ? StreamEnd::Gone : taken == 0 ? StreamEnd::Quiet : StreamEnd::Stopped;
+                s.end = !there ? StreamEnd::Gone : taken == 0 ? StreamEnd::Quiet : StreamEnd::Stopped;
             }
         }
         for (auto& [context, deliveries] : calls)
             post(context, std::move(deliveries));
-        for (const auto& it : held) {
+        for (const auto& it : held)
             it->taking = false;
-            if (!it->there)
-                it->end = StreamEnd::Gone;
-        }
         // Back to their readers: the streams that ended.
         for (auto it = streams_.begin(); it != streams_.end();) {
             if (it->end == StreamEnd::None) {
@@ -198,7 +195,6 @@ private:
     std::condition_variable cv_;
     std::list<Stream> streams_; // guarded by mutex_
     bool changed_ = false;      // guarded by mutex_: a stream came or was released
-    bool started_ = false;      // guarded by mutex_
     QThread* thread_ = nullptr; // guarded by mutex_
 };
 
