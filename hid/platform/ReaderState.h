@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -47,6 +48,16 @@ struct ReaderState {
 struct ReportBatch {
     std::vector<uint8_t> bytes;
     std::vector<int> sizes;
+
+    // Room for count reports of n bytes (up to MaxReserved bytes), so that a
+    // batch of reports of one size is copied in without growing: growing
+    // took a sixth of the streams' thread's CPU with seven devices at 100 Hz.
+    static constexpr size_t MaxReserved = 16 * 1024;
+    void reserveFor(int count, int n)
+    {
+        bytes.reserve(std::min(size_t(count) * size_t(n), MaxReserved));
+        sizes.reserve(size_t(count));
+    }
 
     void add(const uint8_t* report, int n)
     {

@@ -153,7 +153,6 @@ private:
             lock.lock();
             if (claimed) {
                 s.pause = ReaderThread::nextPause(s.pause, taken);
-                s.due = endOfPause(Clock::now(), s.pause);
                 held.push_back(it);
                 if (!there)
                     s.end = StreamEnd::Gone; // once its last batch is posted
@@ -161,6 +160,14 @@ private:
                 s.taking = false;
                 s.end = !there ? StreamEnd::Gone : taken == 0 ? StreamEnd::Quiet : StreamEnd::Stopped;
             }
+        }
+        // The next pauses count from the end of the takes: one clock read for
+        // all (in a guest without a usable time stamp counter each read is a
+        // trip to the emulated timer, dearer than a read of a few reports).
+        if (!held.empty()) {
+            const Clock::time_point afterTakes = Clock::now();
+            for (const auto& it : held)
+                it->due = endOfPause(afterTakes, it->pause);
         }
         for (auto& [context, deliveries] : calls)
             post(context, std::move(deliveries));

@@ -98,6 +98,8 @@ bool takeQueued(DeviceHandle& handle, std::span<uint8_t> buf, ReportBatch& batch
             return false;
         if (n == 0)
             break;
+        if (batch.count() == 0)
+            batch.reserveFor(max, n);
         batch.add(buf.data(), n);
     }
     return true;
