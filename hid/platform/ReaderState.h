@@ -50,8 +50,9 @@ struct ReportBatch {
     std::vector<int> sizes;
 
     // Room for count reports of n bytes (up to MaxReserved bytes), so that a
-    // batch of reports of one size is copied in without growing: growing
-    // took a sixth of the streams' thread's CPU with seven devices at 100 Hz.
+    // batch of reports of one size is copied in without growing: copying into
+    // a batch that grew as the reports came took about a sixth of the
+    // streams' thread's CPU with seven devices at 100 Hz (in the guest).
     static constexpr size_t MaxReserved = 16 * 1024;
     void reserveFor(int count, int n)
     {
