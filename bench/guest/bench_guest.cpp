@@ -32,11 +32,15 @@
 //                    separate processes (floor_hidapi roundtrip):
 //                    each run's median read, over many pairs of runs; offscreen
 //   registry rebuild HidCtlDeviceChange with 100 and 200 simulated devices
+//   write --all      lydrano-address write --all, each write verified by its
+//                    read-back, to 8 instruments that answer busy to the 50
+//                    fetches after every report (about 1 s each), against the
+//                    same to 1; wall time
 //
 // The window's figures other than start-up are taken on the program driven
 // through standard input (driven), since no outside tool clicks on Wayland.
 //
-//   bench_guest --build BUILD_DIR [--runs N] [--only start|busy|many|roundtrip|rebuild]
+//   bench_guest --build BUILD_DIR [--runs N] [--only start|busy|many|roundtrip|rebuild|write]
 //               [--platforms xcb,wayland,offscreen]
 
 #include "tests/support/EmulatorProcess.h"
@@ -376,16 +380,6 @@ void roundTrip(EmulatorProcess& a)
     std::fflush(stdout);
 }
 
-void rebuild()
-{
-    std::vector<double> ms[2];
-    for (int r = 0; r < runs; ++r) {
-        ms[0].push_back(runHelper(helper("inprocess"), {QStringLiteral("rebuild"), QStringLiteral("100")}, "ms_per_rebuild"));
-        ms[1].push_back(runHelper(helper("inprocess"), {QStringLiteral("rebuild"), QStringLiteral("200")}, "ms_per_rebuild"));
-    }
-    row("rebuild, 200 sim devices (vs 100), ms", ms[1], ms[0], 2, "2x, 20 ms");
-}
-
 // An emulated ZENOlite K41 with the serial given, started; null (and why on
 // standard error) when it did not come up as this user's.
 std::unique_ptr<EmulatorProcess> instrument(const QString& serial, const QStringList& more = {})
@@ -398,6 +392,77 @@ std::unique_ptr<EmulatorProcess> instrument(const QString& serial, const QString
         return nullptr;
     }
     return e;
+}
+
+// Runs lydrano-address with args to its end: its standard output, and its
+// wall milliseconds in ms; false (and why on standard error) when it failed.
+bool runTool(const QStringList& args, QByteArray& out, double& ms)
+{
+    QProcess tool;
+    QElapsedTimer wall;
+    wall.start();
+    tool.start(build + QStringLiteral("/tools/lydrano-address/lydrano-address"), args);
+    const bool ended = tool.waitForFinished(120000);
+    ms = double(wall.nsecsElapsed()) / 1e6;
+    out = tool.readAllStandardOutput();
+    if (ended && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0)
+        return true;
+    std::fprintf(stderr, "bench_guest: lydrano-address %s: exit %d\n%s%s", qPrintable(args.join(u' ')),
+                 tool.exitCode(), out.constData(), tool.readAllStandardError().constData());
+    return false;
+}
+
+// One write --all once the tool lists `instruments`; its wall milliseconds,
+// -1 when it failed or did not give one result line each.
+double writeAllMs(int instruments)
+{
+    QByteArray out;
+    double ms = 0;
+    const bool listed = QTest::qWaitFor(
+        [&] { return runTool({QStringLiteral("list")}, out, ms) && out.count('\n') == instruments; },
+        10000);
+    if (!listed || !runTool({QStringLiteral("write"), QStringLiteral("--all"), QStringLiteral("Q V T GmbH")}, out, ms))
+        return -1;
+    if (out.count('\n') != instruments) {
+        std::fprintf(stderr, "bench_guest: write --all to %d gave:\n%s", instruments, out.constData());
+        return -1;
+    }
+    return ms;
+}
+
+// write --all to a alone and to a with 7 more, every instrument busy for the
+// 50 fetches after each report it receives.
+void writeAll(EmulatorProcess& a)
+{
+    constexpr int Others = 7;
+    const QStringList busy{QStringLiteral("--busy-polls"), QStringLiteral("50")};
+    std::vector<double> ms[2];
+    if (!a.command(QStringLiteral("set --busy-polls 50 --busy-at every")))
+        return;
+    for (int r = 0; r < runs; ++r)
+        for (int many = 0; many < 2; ++many) {
+            std::vector<std::unique_ptr<EmulatorProcess>> others;
+            for (int i = 0; many && i < Others; ++i)
+                if (auto e = instrument(QStringLiteral("02%1").arg(i, 2, 10, QLatin1Char('0')), busy))
+                    others.push_back(std::move(e));
+            if (many && int(others.size()) != Others)
+                continue;
+            const double v = writeAllMs(1 + int(others.size()));
+            if (v >= 0)
+                ms[many].push_back(v);
+        }
+    a.command(QStringLiteral("set --busy-polls 0"));
+    row("write --all to 8 (vs 1), 1 s busy, ms", ms[1], ms[0], 0, "<= 1.3x");
+}
+
+void rebuild()
+{
+    std::vector<double> ms[2];
+    for (int r = 0; r < runs; ++r) {
+        ms[0].push_back(runHelper(helper("inprocess"), {QStringLiteral("rebuild"), QStringLiteral("100")}, "ms_per_rebuild"));
+        ms[1].push_back(runHelper(helper("inprocess"), {QStringLiteral("rebuild"), QStringLiteral("200")}, "ms_per_rebuild"));
+    }
+    row("rebuild, 200 sim devices (vs 100), ms", ms[1], ms[0], 2, "2x, 20 ms");
 }
 
 } // namespace
@@ -453,5 +518,9 @@ int main(int argc, char** argv)
         roundTrip(*a);
     if (wanted("rebuild"))
         rebuild();
+    if (wanted("write")) {
+        std::printf("== the command-line tool\n");
+        writeAll(*a);
+    }
     return 0;
 }
