@@ -16,6 +16,7 @@
 #include "hid/link/DeviceRegistry.h"
 #include "hid/link/Waiter.h"
 #include "hid/NotifyEvent.h"
+#include "hid/ZeroedAllocator.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -65,7 +66,9 @@ public:
 
     int32_t RxPos = 0;
     int32_t FrameLength = 0;             // 0 = no frame
-    std::vector<uint8_t> Frame = std::vector<uint8_t>(FrameSize); // zero until written
+    // Zero until written; its pages count towards the memory only once written.
+    std::vector<uint8_t, lydrano::hid::ZeroedAllocator<uint8_t>> Frame =
+        std::vector<uint8_t, lydrano::hid::ZeroedAllocator<uint8_t>>(FrameSize);
 
     // Registry. MatchingDevices, UnopenedInstruments (which the main window
     // names when it has no instrument to offer), CurrentDevice, deviceAt,

@@ -155,6 +155,7 @@ private slots:
     void outputReportLengths_data();
     void outputReportLengths();
     void noCurrentDevice();
+    void freshFrameIsZero();
     void currentDeviceNotPluggedIn();
     void noSubscriber();
     void payloadShorterThanWords();
@@ -420,6 +421,26 @@ void tst_SendCommand::noCurrentDevice()
     QCOMPARE(rig.unit->FrameLength, 6);
     QCOMPARE(rig.recorder.frames, (std::vector<Bytes>{{0xFF, 0xFF, 0x00, 0x00, 0x12, 0x34}}));
     QVERIFY(rig.model().received().empty());
+}
+
+// Frame is zero until written, also where the storage it gets was written
+// all over before (another unit's Frame, a block of that size since): an
+// error frame shows the bytes after its four as they are, and a fresh unit's
+// first shows zeros there.
+void tst_SendCommand::freshFrameIsZero()
+{
+    {
+        Rig earlier;
+        std::fill(earlier.unit->Frame.begin(), earlier.unit->Frame.end(), 0xEE);
+    }
+    { std::vector<uint8_t> dirty(HIDReader::FrameSize, 0xEE); }
+    Rig rig;
+    QCOMPARE(rig.unit->Frame.size(), size_t(HIDReader::FrameSize));
+    QVERIFY(std::all_of(rig.unit->Frame.begin(), rig.unit->Frame.end(), [](uint8_t b) { return b == 0; }));
+    QVERIFY(rig.select());
+    rig.unit->ReleaseDevice();
+    rig.unit->SendCommand(Read, sendBuf(), 0);
+    QCOMPARE(rig.recorder.frames, (std::vector<Bytes>{{0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00}}));
 }
 
 void tst_SendCommand::currentDeviceNotPluggedIn()
