@@ -1,8 +1,10 @@
 // The group boxes drawn as on Windows: where frame, title box and title go
 // for a font's line height (a table), then a group box drawn on white, read
-// back pixel by pixel.
+// back pixel by pixel; and the main window's group box, which leaves its
+// title out of paints that do not reach it, drawn in parts.
 
 #include "app/GroupBoxStyle.h"
+#include "app/TitledGroupBox.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -18,6 +20,8 @@ private slots:
     void rects();
     void frameRunsThroughTheTitle_data();
     void frameRunsThroughTheTitle();
+    void partialPaintsMatchTheWhole_data();
+    void partialPaintsMatchTheWhole();
 };
 
 void tst_GroupBoxStyle::rects_data()
@@ -108,6 +112,60 @@ void tst_GroupBoxStyle::frameRunsThroughTheTitle()
         for (int y = 0; y < QFontMetrics(font).height() && !inked; ++y)
             inked = qGray(image.pixel(x, y)) < 128;
     QVERIFY(inked);
+}
+
+namespace {
+
+// A group box drawn on white, only where `region` reaches (all of it for an
+// empty region), each pixel in its place.
+QImage drawn(QGroupBox& box, const QRegion& region = {})
+{
+    QImage image(box.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    box.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+void tst_GroupBoxStyle::partialPaintsMatchTheWhole_data()
+{
+    // Parts of a 218 x 79 box in a 15 px font (its line 17 or 18 px high).
+    QTest::addColumn<QRect>("part");
+    QTest::newRow("a cursor's blink inside, below the title's line") << QRect(30, 40, 2, 16);
+    QTest::newRow("the title box on the frame line, no more") << QRect(7, 8, 40, 2);
+    QTest::newRow("the title's first pixel row") << QRect(0, 0, 218, 1);
+    QTest::newRow("the frame's left edge, all of it") << QRect(0, 0, 1, 79);
+    QTest::newRow("just below the title's line") << QRect(0, 18, 218, 61);
+}
+
+// A paint of a part of the box gives there what the whole box has there:
+// with the title where the part reaches the title's line, without it where
+// it does not; and drawn whole, the box is the plain group box.
+void tst_GroupBoxStyle::partialPaintsMatchTheWhole()
+{
+    QFETCH(QRect, part);
+    lydrano::windows::GroupBoxStyle style;
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(15);
+    TitledGroupBox box(QStringLiteral("Alignment"));
+    QGroupBox plain(QStringLiteral("Alignment"));
+    for (QGroupBox* b : {static_cast<QGroupBox*>(&box), &plain}) {
+        b->setFont(font);
+        b->setStyle(&style);
+        b->resize(218, 79);
+    }
+    const QImage whole = drawn(box);
+    QCOMPARE(whole, drawn(plain));
+    const QImage partly = drawn(box, part);
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb expected = part.contains(x, y) ? whole.pixel(x, y) : qRgb(255, 255, 255);
+            if (partly.pixel(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) differs").arg(x).arg(y)));
+        }
+    box.setStyle(nullptr);
+    plain.setStyle(nullptr);
 }
 
 QTEST_MAIN(tst_GroupBoxStyle)
