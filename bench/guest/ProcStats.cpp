@@ -61,23 +61,27 @@ std::map<pid_t, Thread> threads(pid_t pid)
     std::map<pid_t, Thread> out;
     for (const QString& tid : tasks(pid)) {
         const QString dir = QStringLiteral("/proc/%1/task/%2/").arg(pid).arg(tid);
-        const QList<QByteArray> stat = readAll(dir + QLatin1String("schedstat")).simplified().split(' ');
-        if (stat.size() < 3)
+        const QByteArray status = readAll(dir + QLatin1String("status"));
+        if (status.isEmpty())
             continue;
+        const int64_t preempted = statusSum(status, "nonvoluntary_ctxt_switches:");
         out[pid_t(tid.toInt())] = {QString::fromLocal8Bit(readAll(dir + QLatin1String("comm")).trimmed()),
-                                   stat[0].toLongLong(), stat[2].toLongLong()};
+                                   readAll(dir + QLatin1String("schedstat")).split(' ').first().toLongLong(),
+                                   statusSum(status, "ctxt_switches:") - preempted, preempted};
     }
     return out;
 }
 
-int64_t cpuNsNamed(const QString& comm)
+int64_t cpuNsNamed(const QString& comm, const QByteArray& argument)
 {
     int64_t total = 0;
     const QStringList ids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& id : ids) {
         bool number = false;
         const pid_t pid = pid_t(id.toInt(&number));
-        if (number && readAll(QStringLiteral("/proc/%1/comm").arg(id)).trimmed() == comm.toLocal8Bit())
+        if (!number || readAll(QStringLiteral("/proc/%1/comm").arg(id)).trimmed() != comm.toLocal8Bit())
+            continue;
+        if (argument.isEmpty() || readAll(QStringLiteral("/proc/%1/cmdline").arg(id)).split('\0').contains(argument))
             total += std::max<int64_t>(0, cpuNs(pid));
     }
     return total;

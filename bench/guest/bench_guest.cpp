@@ -52,6 +52,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -268,11 +269,15 @@ void busyAndIdle(Platform platform, EmulatorProcess& a, EmulatorProcess& b)
 
 // n more instruments that send input reports at 100 Hz, started into out;
 // false (and why on standard error) when one did not come up as this user's.
-bool streamingInstruments(int n, std::vector<std::unique_ptr<EmulatorProcess>>& out)
+// With a vendor ID other than the instruments' one, devices that the program
+// does not list but that stream all the same (their load on the machine
+// without the program taking their reports).
+bool streamingInstruments(int n, std::vector<std::unique_ptr<EmulatorProcess>>& out,
+                          const QString& vid = QStringLiteral("152a"))
 {
     for (int i = 0; i < n; ++i) {
         out.push_back(std::make_unique<EmulatorProcess>(QStringList{
-            QStringLiteral("--pid"), QStringLiteral("83f3"), QStringLiteral("--product"),
+            QStringLiteral("--vid"), vid, QStringLiteral("--pid"), QStringLiteral("83f3"), QStringLiteral("--product"),
             QStringLiteral("ZENOlite K41"), QStringLiteral("--serial"), QStringLiteral("01%1").arg(i, 2, 10, QLatin1Char('0')),
             QStringLiteral("--push-every"), QStringLiteral("10")}));
         if (!out.back()->start() || !ownedByMe(out.back()->node())) {
@@ -330,31 +335,40 @@ void manyInstruments(Platform platform, EmulatorProcess& a)
     row("  8 listed less 1, vs the 7 read alone", extraMs, streamsAloneMs, 0, "(context)");
 }
 
-// Where the CPU of those reads goes, thread by thread: pairs of processes, 1
-// listed and 8 listed in turn, each doing `reads` reads of a (busy for 50
-// polls). Before the reads a process is announced ("driven PID listed N",
-// then 2 s for a profiler to attach), after them "reads done". One line per
-// read:
-//   read PAIR LISTED K cpu_ms C | Xvfb X openbox O | TID NAME MS/SLICES ...
+// Where the CPU of those reads goes, thread by thread: triples of processes,
+// 1 listed, 8 listed, and 1 listed beside 7 unlisted devices that stream as
+// the 7 listed do (the same load on the machine, no reports taken) in turn,
+// each doing `reads` reads of a (busy for 50 polls). Before the reads a
+// process is announced ("driven PID listed N[u]", then 2 s for a profiler to
+// attach), after them "reads done". One line per read:
+//   read RUN LISTED[u] K cpu_ms C | Xvfb X openbox O instruments I a A | TID NAME MS/SLEEPS/PREEMPTED ...
 // with the CPU ms over the read of each thread of the program (the main
-// thread named "main") and of the X server and the window manager.
+// thread named "main", with the times it slept and was preempted), of the
+// X server, the window manager, the emulated instruments (all of them) and
+// instrument a alone.
 void readThreads(Platform platform, EmulatorProcess& a)
 {
     using lydrano::bench::ProcStats::Thread;
-    const auto outside = [] {
-        return std::pair(lydrano::bench::ProcStats::cpuNsNamed(QStringLiteral("Xvfb")),
-                         lydrano::bench::ProcStats::cpuNsNamed(QStringLiteral("openbox")));
+    // The last: instrument a alone, whose work is the same in every read (a
+    // gauge of how fast the guest runs at the time).
+    const char* const names[] = {"Xvfb", "openbox", "instruments", "a"};
+    const auto outside = [&] {
+        using lydrano::bench::ProcStats::cpuNsNamed;
+        const QString emulator = QStringLiteral("uhid-instrument");
+        return std::array<int64_t, 4>{cpuNsNamed(QStringLiteral("Xvfb")), cpuNsNamed(QStringLiteral("openbox")),
+                                      cpuNsNamed(emulator), cpuNsNamed(emulator, "0001")};
     };
     for (int r = 0; r < runs; ++r)
-        for (int many = 0; many < 2; ++many) {
+        for (int kind = 0; kind < 3; ++kind) {
             std::vector<std::unique_ptr<EmulatorProcess>> others;
-            if (many && !streamingInstruments(7, others))
+            if (kind && !streamingInstruments(7, others, QLatin1String(kind == 1 ? "152a" : "1234")))
                 return;
-            const int listed = 1 + int(others.size());
+            const int listed = kind == 1 ? 8 : 1;
+            const QString label = kind == 2 ? QStringLiteral("1u") : QString::number(listed);
             Driven w(platform);
             if (!w.start(helper("driven"), listed) || !w.ask("select " + FirstInstrument).startsWith("selected"))
                 continue;
-            std::printf("driven %d listed %d\n", int(w.pid()), listed);
+            std::printf("driven %d listed %s\n", int(w.pid()), qPrintable(label));
             std::fflush(stdout);
             QTest::qWait(2000); // shown, activated; a profiler attached
             for (int k = 0; k < reads; ++k) {
@@ -365,16 +379,19 @@ void readThreads(Platform platform, EmulatorProcess& a)
                 const QByteArray reply = w.ask("read");
                 const auto outside1 = outside();
                 const std::map<pid_t, Thread> after = lydrano::bench::ProcStats::threads(w.pid());
-                QString line = QStringLiteral("read %1 %2 %3 cpu_ms %4 | Xvfb %5 openbox %6 |")
-                                   .arg(r).arg(listed).arg(k).arg(Driven::value(reply, "cpu_ms"), 0, 'f', 1)
-                                   .arg(double(outside1.first - outside0.first) / 1e6, 0, 'f', 1)
-                                   .arg(double(outside1.second - outside0.second) / 1e6, 0, 'f', 1);
+                QString line = QStringLiteral("read %1 %2 %3 cpu_ms %4 |")
+                                   .arg(r).arg(label).arg(k).arg(Driven::value(reply, "cpu_ms"), 0, 'f', 1);
+                for (size_t i = 0; i < outside0.size(); ++i)
+                    line += QStringLiteral(" %1 %2").arg(QLatin1String(names[i]))
+                                .arg(double(outside1[i] - outside0[i]) / 1e6, 0, 'f', 1);
+                line += QStringLiteral(" |");
                 for (const auto& [tid, t] : after) {
                     const auto it = before.find(tid);
                     const Thread was = it == before.end() ? Thread{} : it->second;
-                    line += QStringLiteral(" %1 %2 %3/%4").arg(tid)
+                    line += QStringLiteral(" %1 %2 %3/%4/%5").arg(tid)
                                 .arg(tid == w.pid() ? QStringLiteral("main") : QString(t.name).replace(u' ', u'_'))
-                                .arg(double(t.cpuNs - was.cpuNs) / 1e6, 0, 'f', 1).arg(t.slices - was.slices);
+                                .arg(double(t.cpuNs - was.cpuNs) / 1e6, 0, 'f', 1)
+                                .arg(t.sleeps - was.sleeps).arg(t.preempted - was.preempted);
                 }
                 std::printf("%s\n", qPrintable(line));
                 std::fflush(stdout);
