@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace lydrano::bench::ProcStats {
 
 namespace {
@@ -52,6 +54,37 @@ int64_t cpuNs(pid_t pid)
 int64_t contextSwitches(pid_t pid)
 {
     return sumOverTasks(pid, "status", [](const QByteArray& s) { return statusSum(s, "ctxt_switches:"); });
+}
+
+std::map<pid_t, Thread> threads(pid_t pid)
+{
+    std::map<pid_t, Thread> out;
+    for (const QString& tid : tasks(pid)) {
+        const QString dir = QStringLiteral("/proc/%1/task/%2/").arg(pid).arg(tid);
+        const QByteArray status = readAll(dir + QLatin1String("status"));
+        if (status.isEmpty())
+            continue;
+        const int64_t preempted = statusSum(status, "nonvoluntary_ctxt_switches:");
+        out[pid_t(tid.toInt())] = {QString::fromLocal8Bit(readAll(dir + QLatin1String("comm")).trimmed()),
+                                   readAll(dir + QLatin1String("schedstat")).split(' ').first().toLongLong(),
+                                   statusSum(status, "ctxt_switches:") - preempted, preempted};
+    }
+    return out;
+}
+
+int64_t cpuNsNamed(const QString& comm, const QByteArray& argument)
+{
+    int64_t total = 0;
+    const QStringList ids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& id : ids) {
+        bool number = false;
+        const pid_t pid = pid_t(id.toInt(&number));
+        if (!number || readAll(QStringLiteral("/proc/%1/comm").arg(id)).trimmed() != comm.toLocal8Bit())
+            continue;
+        if (argument.isEmpty() || readAll(QStringLiteral("/proc/%1/cmdline").arg(id)).split('\0').contains(argument))
+            total += std::max<int64_t>(0, cpuNs(pid));
+    }
+    return total;
 }
 
 int64_t peakRssKb(pid_t pid)

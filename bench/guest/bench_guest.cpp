@@ -42,6 +42,9 @@
 //
 //   bench_guest --build BUILD_DIR [--runs N] [--only start|busy|many|roundtrip|rebuild|write]
 //               [--platforms xcb,wayland,offscreen]
+//   bench_guest --build BUILD_DIR --only threads [--runs N] [--reads K] [--platforms LIST]
+//               (no table: the reads of the many-instruments figure, thread by
+//               thread, K reads for each of N pairs of processes; readThreads)
 
 #include "tests/support/EmulatorProcess.h"
 #include "bench/guest/Launch.h"
@@ -53,6 +56,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -67,6 +71,7 @@ namespace {
 
 QString build;
 int runs = 3;
+int reads = 3; // per process, in readThreads
 QString only; // empty: every figure
 
 double median(std::vector<double> v)
@@ -266,6 +271,27 @@ void busyAndIdle(Platform platform, EmulatorProcess& a, EmulatorProcess& b)
     row("  the Qt program vs the raw loop", cpu[1], cpu[0], 5, "(context)");
 }
 
+// n more instruments that send input reports at 100 Hz, started into out;
+// false (and why on standard error) when one did not come up as this user's.
+// With a vendor ID other than the instruments' one, devices that the program
+// does not list but that stream all the same (their load on the machine
+// without the program taking their reports).
+bool streamingInstruments(int n, std::vector<std::unique_ptr<EmulatorProcess>>& out,
+                          const QString& vid = QStringLiteral("152a"))
+{
+    for (int i = 0; i < n; ++i) {
+        out.push_back(std::make_unique<EmulatorProcess>(QStringList{
+            QStringLiteral("--vid"), vid, QStringLiteral("--pid"), QStringLiteral("83f3"), QStringLiteral("--product"),
+            QStringLiteral("ZENOlite K41"), QStringLiteral("--serial"), QStringLiteral("01%1").arg(i, 2, 10, QLatin1Char('0')),
+            QStringLiteral("--push-every"), QStringLiteral("10")}));
+        if (!out.back()->start() || !ownedByMe(out.back()->node())) {
+            std::fprintf(stderr, "bench_guest: %s\n", qPrintable(out.back()->errorText()));
+            return false;
+        }
+    }
+    return true;
+}
+
 // The window's read of instrument a, busy for 50 polls, with a alone listed
 // and with 7 more instruments that send input reports at 100 Hz.
 void manyInstruments(Platform platform, EmulatorProcess& a)
@@ -275,16 +301,8 @@ void manyInstruments(Platform platform, EmulatorProcess& a)
     for (int r = 0; r < runs; ++r)
         for (int many = 0; many < 2; ++many) {
             std::vector<std::unique_ptr<EmulatorProcess>> others;
-            for (int i = 0; many && i < Others; ++i) {
-                others.push_back(std::make_unique<EmulatorProcess>(QStringList{
-                    QStringLiteral("--pid"), QStringLiteral("83f3"), QStringLiteral("--product"),
-                    QStringLiteral("ZENOlite K41"), QStringLiteral("--serial"), QStringLiteral("01%1").arg(i, 2, 10, QLatin1Char('0')),
-                    QStringLiteral("--push-every"), QStringLiteral("10")}));
-                if (!others.back()->start() || !ownedByMe(others.back()->node())) {
-                    std::fprintf(stderr, "bench_guest: %s\n", qPrintable(others.back()->errorText()));
-                    return;
-                }
-            }
+            if (many && !streamingInstruments(Others, others))
+                return;
             Driven w(platform);
             if (!w.start(helper("driven"), 1 + int(others.size())) ||
                 !w.ask("select " + FirstInstrument).startsWith("selected"))
@@ -319,6 +337,74 @@ void manyInstruments(Platform platform, EmulatorProcess& a)
     // For reference: the CPU that the 7 add to the read (each run's pair)
     // against reading their reports alone for as long (floor_streams).
     row("  8 listed less 1, vs the 7 read alone", extraMs, streamsAloneMs, 0, "(context)");
+}
+
+// Where the CPU of those reads goes, thread by thread: triples of processes,
+// 1 listed, 8 listed, and 1 listed beside 7 unlisted devices that stream as
+// the 7 listed do (the same load on the machine, no reports taken) in turn,
+// each doing `reads` reads of a (busy for 50 polls). Before the reads a
+// process is announced ("driven PID listed N[u]", then 2 s for a profiler to
+// attach), after them "reads done". One line per read:
+//   read RUN LISTED[u] K cpu_ms C | Xvfb X openbox O instruments I a A | TID NAME MS/SLEEPS/PREEMPTED ...
+// with the CPU ms over the read of each thread of the program (the main
+// thread named "main", with the times it slept and was preempted), of the
+// X server, the window manager, the emulated instruments (all of them) and
+// instrument a alone.
+void readThreads(Platform platform, EmulatorProcess& a)
+{
+    using lydrano::bench::ProcStats::Thread;
+    // The last: instrument a alone, whose work is the same in every read (a
+    // gauge of how fast the guest runs at the time).
+    const char* const names[] = {"Xvfb", "openbox", "instruments", "a"};
+    const auto outside = [&] {
+        using lydrano::bench::ProcStats::cpuNsNamed;
+        const QString emulator = QStringLiteral("uhid-instrument");
+        return std::array<int64_t, 4>{cpuNsNamed(QStringLiteral("Xvfb")), cpuNsNamed(QStringLiteral("openbox")),
+                                      cpuNsNamed(emulator), cpuNsNamed(emulator, "0001")};
+    };
+    for (int r = 0; r < runs; ++r)
+        for (int kind = 0; kind < 3; ++kind) {
+            std::vector<std::unique_ptr<EmulatorProcess>> others;
+            if (kind && !streamingInstruments(7, others, QLatin1String(kind == 1 ? "152a" : "1234")))
+                return;
+            const int listed = kind == 1 ? 8 : 1;
+            const QString label = kind == 2 ? QStringLiteral("1u") : QString::number(listed);
+            Driven w(platform);
+            if (!w.start(helper("driven"), listed) || !w.ask("select " + FirstInstrument).startsWith("selected"))
+                continue;
+            std::printf("driven %d listed %s\n", int(w.pid()), qPrintable(label));
+            std::fflush(stdout);
+            QTest::qWait(2000); // shown, activated; a profiler attached
+            for (int k = 0; k < reads; ++k) {
+                if (!busyAfterNextReport({&a}, 50))
+                    break;
+                const std::map<pid_t, Thread> before = lydrano::bench::ProcStats::threads(w.pid());
+                const auto outside0 = outside();
+                const QByteArray reply = w.ask("read");
+                const auto outside1 = outside();
+                const std::map<pid_t, Thread> after = lydrano::bench::ProcStats::threads(w.pid());
+                QString line = QStringLiteral("read %1 %2 %3 cpu_ms %4 |")
+                                   .arg(r).arg(label).arg(k).arg(Driven::value(reply, "cpu_ms"), 0, 'f', 1);
+                for (size_t i = 0; i < outside0.size(); ++i)
+                    line += QStringLiteral(" %1 %2").arg(QLatin1String(names[i]))
+                                .arg(double(outside1[i] - outside0[i]) / 1e6, 0, 'f', 1);
+                line += QStringLiteral(" |");
+                for (const auto& [tid, t] : after) {
+                    const auto it = before.find(tid);
+                    const Thread was = it == before.end() ? Thread{} : it->second;
+                    line += QStringLiteral(" %1 %2 %3/%4/%5").arg(tid)
+                                .arg(tid == w.pid() ? QStringLiteral("main") : QString(t.name).replace(u' ', u'_'))
+                                .arg(double(t.cpuNs - was.cpuNs) / 1e6, 0, 'f', 1)
+                                .arg(t.sleeps - was.sleeps).arg(t.preempted - was.preempted);
+                }
+                std::printf("%s\n", qPrintable(line));
+                std::fflush(stdout);
+                QTest::qWait(300);
+            }
+            std::printf("reads done\n");
+            std::fflush(stdout);
+        }
+    busyAfterNextReport({&a}, 0);
 }
 
 // Single runs of either side spread by a fifth and drift over a session (the
@@ -479,6 +565,8 @@ int main(int argc, char** argv)
             runs = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--only"))
             only = args[i + 1];
+        else if (args[i] == QLatin1String("--reads"))
+            reads = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--platforms"))
             platforms = args[i + 1].split(u',');
     }
@@ -512,6 +600,8 @@ int main(int argc, char** argv)
         }
         if (wanted("many"))
             manyInstruments(platform, *a);
+        if (only == QLatin1String("threads")) // not part of the table: a diagnosis
+            readThreads(platform, *a);
     }
     std::printf("== offscreen, the device layer in one process\n");
     if (wanted("roundtrip"))
