@@ -271,6 +271,20 @@ void busyAndIdle(Platform platform, EmulatorProcess& a, EmulatorProcess& b)
     row("  the Qt program vs the raw loop", cpu[1], cpu[0], 5, "(context)");
 }
 
+// An emulated ZENOlite K41 with the serial given, started; null (and why on
+// standard error) when it did not come up as this user's.
+std::unique_ptr<EmulatorProcess> instrument(const QString& serial, const QStringList& more = {})
+{
+    auto e = std::make_unique<EmulatorProcess>(QStringList{QStringLiteral("--pid"), QStringLiteral("83f3"),
+                                                           QStringLiteral("--product"), QStringLiteral("ZENOlite K41"),
+                                                           QStringLiteral("--serial"), serial} + more);
+    if (const QString why = startUsable({e.get()}); !why.isEmpty()) {
+        std::fprintf(stderr, "bench_guest: %s\n", qPrintable(why));
+        return nullptr;
+    }
+    return e;
+}
+
 // n more instruments that send input reports at 100 Hz, started into out;
 // false (and why on standard error) when one did not come up as this user's.
 // With a vendor ID other than the instruments' one, devices that the program
@@ -280,14 +294,11 @@ bool streamingInstruments(int n, std::vector<std::unique_ptr<EmulatorProcess>>& 
                           const QString& vid = QStringLiteral("152a"))
 {
     for (int i = 0; i < n; ++i) {
-        out.push_back(std::make_unique<EmulatorProcess>(QStringList{
-            QStringLiteral("--vid"), vid, QStringLiteral("--pid"), QStringLiteral("83f3"), QStringLiteral("--product"),
-            QStringLiteral("ZENOlite K41"), QStringLiteral("--serial"), QStringLiteral("01%1").arg(i, 2, 10, QLatin1Char('0')),
-            QStringLiteral("--push-every"), QStringLiteral("10")}));
-        if (!out.back()->start() || !ownedByMe(out.back()->node())) {
-            std::fprintf(stderr, "bench_guest: %s\n", qPrintable(out.back()->errorText()));
+        auto e = instrument(QStringLiteral("01%1").arg(i, 2, 10, QLatin1Char('0')),
+                            {QStringLiteral("--vid"), vid, QStringLiteral("--push-every"), QStringLiteral("10")});
+        if (!e)
             return false;
-        }
+        out.push_back(std::move(e));
     }
     return true;
 }
@@ -464,20 +475,6 @@ void roundTrip(EmulatorProcess& a)
     row("same, interleaved in one process, us", inUs[1], inUs[0], 0, "<= 1.05x");
     std::printf("%-36s   ratio within the reads' pairs, median of each run: %s\n", "", qPrintable(list(inRatios, 3)));
     std::fflush(stdout);
-}
-
-// An emulated ZENOlite K41 with the serial given, started; null (and why on
-// standard error) when it did not come up as this user's.
-std::unique_ptr<EmulatorProcess> instrument(const QString& serial, const QStringList& more = {})
-{
-    auto e = std::make_unique<EmulatorProcess>(QStringList{QStringLiteral("--pid"), QStringLiteral("83f3"),
-                                                           QStringLiteral("--product"), QStringLiteral("ZENOlite K41"),
-                                                           QStringLiteral("--serial"), serial} + more);
-    if (const QString why = startUsable({e.get()}); !why.isEmpty()) {
-        std::fprintf(stderr, "bench_guest: %s\n", qPrintable(why));
-        return nullptr;
-    }
-    return e;
 }
 
 // Runs lydrano-address with args to its end: its standard output, and its
